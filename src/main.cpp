@@ -1,0 +1,79 @@
+// square: opens a 640 x 480 OpenGL window and, on black, draws a quadrilateral
+// shaded from blue on its left edge to red on its right. The picture is redrawn
+// once for every event SDL delivers; closing the window ends the program with
+// exit status 0.
+
+#include "SDL.h"
+#include "SDL_opengl.h"
+
+#include <cstdio>
+
+namespace {
+
+// UTF-8: the e-acute is the two bytes 0xC3 0xA9.
+constexpr char window_title[] = "Un joli \"carr\xC3\xA9\"";
+constexpr int window_width = 640;
+constexpr int window_height = 480;
+constexpr int window_bits_per_pixel = 32;
+
+constexpr GLubyte left_colour[] = {0, 0, 255};
+constexpr GLubyte right_colour[] = {255, 0, 0};
+constexpr GLdouble half_size = 0.75;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The program takes no options.
+    static_cast<void>(argc);
+    static_cast<void>(argv);
+
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_WM_SetCaption(window_title, nullptr);
+    // No GL attributes are requested: SDL's defaults give a double-buffered
+    // context. Without SDL_RESIZABLE the window keeps its size.
+    if (SDL_SetVideoMode(window_width, window_height, window_bits_per_pixel, SDL_OPENGL) ==
+        nullptr) {
+        std::fprintf(stderr, "SDL_SetVideoMode failed: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+
+    bool running = true;
+    SDL_Event event;
+    while (running) {
+        // SDL 1.2 runtimes report a failed wait as 0 or as -1. Either way the
+        // event record was not filled in and must not be read.
+        if (SDL_WaitEvent(&event) != 1) {
+            std::fprintf(stderr, "SDL_WaitEvent failed: %s\n", SDL_GetError());
+            SDL_Quit();
+            return 1;
+        }
+        // The frame is still drawn on the quit event; the loop ends after it.
+        if (event.type == SDL_QUIT) {
+            running = false;
+        }
+
+        // No GL state is set anywhere: the defaults of a new context give a
+        // black clear colour, identity matrices (so the coordinates below are
+        // in normalised device coordinates), smooth shading, no lighting and
+        // no face culling.
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBegin(GL_QUADS);
+        glColor3ub(left_colour[0], left_colour[1], left_colour[2]);
+        glVertex2d(-half_size, -half_size);
+        glVertex2d(-half_size, half_size);
+        glColor3ub(right_colour[0], right_colour[1], right_colour[2]);
+        glVertex2d(half_size, half_size);
+        glVertex2d(half_size, -half_size);
+        glEnd();
+        glFlush();
+        SDL_GL_SwapBuffers();
+    }
+
+    SDL_Quit();
+    return 0;
+}

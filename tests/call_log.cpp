@@ -1,0 +1,279 @@
+// A preload library that records every SDL and OpenGL call the program makes,
+// one line per call, in order, and can make the event wait fail on demand.
+//
+//   CALL_LOG_FILE=path        append the log to this file
+//   CALL_LOG_FAIL_WAIT=N:R    the Nth SDL_WaitEvent (from 1) returns R without
+//                             waiting, after setting SDL's error text to
+//                             "injected failure" and filling the event record
+//                             with a quit event, so that a program that reads
+//                             the record of a failed wait gives itself away
+//
+// Each line is written with one write(2), so the log survives a crash or a kill
+// of the program, and another process can follow it while the program runs.
+// Calls made from inside a recorded call (SDL calling its own entry points) are
+// passed through without a line.
+
+#include "SDL.h"
+#include "SDL_opengl.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int log_fd()
+{
+    static const int fd = [] {
+        const char* path = std::getenv("CALL_LOG_FILE");
+        if (path == nullptr || *path == '\0') {
+            return -1;
+        }
+        return open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }();
+    return fd;
+}
+
+__attribute__((format(printf, 1, 2))) void record(const char* format, ...)
+{
+    const int fd = log_fd();
+    if (fd < 0) {
+        return;
+    }
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(line, sizeof line - 1, format, args);
+    va_end(args);
+    if (length < 0) {
+        return;
+    }
+    size_t size = std::strlen(line);
+    line[size++] = '\n';
+    // One write per line keeps lines whole; a short write only loses this line.
+    static_cast<void>(write(fd, line, size));
+}
+
+// Nesting depth of recorded calls on this thread: only the outermost is logged.
+thread_local int depth = 0;
+
+struct Recorded {
+    const bool outermost = depth == 0;
+    Recorded() { ++depth; }
+    ~Recorded() { --depth; }
+    Recorded(const Recorded&) = delete;
+    Recorded& operator=(const Recorded&) = delete;
+};
+
+template <typename Function> Function next(const char* name)
+{
+    void* symbol = dlsym(RTLD_NEXT, name);
+    if (symbol == nullptr) {
+        std::fprintf(stderr, "call log: %s not found: %s\n", name, dlerror());
+        std::abort();
+    }
+    return reinterpret_cast<Function>(symbol);
+}
+
+#define NEXT(name) next<decltype(&name)>(#name)
+
+// A C string as a quoted literal: printable ASCII as it is, other bytes as \xHH.
+std::string quoted(const char* text)
+{
+    if (text == nullptr) {
+        return "NULL";
+    }
+    std::string out = "\"";
+    for (const char* p = text; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            out += static_cast<char>(byte);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            out += hex;
+        }
+    }
+    return out + "\"";
+}
+
+int wait_calls = 0;
+
+// The wait call (from 1) that CALL_LOG_FAIL_WAIT names, and its result.
+struct WaitFailure {
+    long call = 0;
+    int result = 0;
+};
+
+WaitFailure wait_failure()
+{
+    static const WaitFailure failure = [] {
+        WaitFailure parsed;
+        const char* spec = std::getenv("CALL_LOG_FAIL_WAIT");
+        if (spec != nullptr) {
+            char* end = nullptr;
+            parsed.call = std::strtol(spec, &end, 10);
+            if (*end == ':') {
+                parsed.result = static_cast<int>(std::strtol(end + 1, nullptr, 10));
+            }
+        }
+        return parsed;
+    }();
+    return failure;
+}
+
+} // namespace
+
+extern "C" {
+
+int SDL_Init(Uint32 flags)
+{
+    static const auto real = NEXT(SDL_Init);
+    const Recorded call;
+    const int result = real(flags);
+    if (call.outermost) {
+        record("SDL_Init(0x%x) = %d", static_cast<unsigned>(flags), result);
+    }
+    return result;
+}
+
+void SDL_WM_SetCaption(const char* title, const char* icon)
+{
+    static const auto real = NEXT(SDL_WM_SetCaption);
+    const Recorded call;
+    real(title, icon);
+    if (call.outermost) {
+        record("SDL_WM_SetCaption(%s, %s)", quoted(title).c_str(), quoted(icon).c_str());
+    }
+}
+
+SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
+{
+    static const auto real = NEXT(SDL_SetVideoMode);
+    const Recorded call;
+    SDL_Surface* const surface = real(width, height, bpp, flags);
+    if (call.outermost) {
+        record("SDL_SetVideoMode(%d, %d, %d, 0x%x) = %s", width, height, bpp,
+               static_cast<unsigned>(flags), surface != nullptr ? "surface" : "NULL");
+    }
+    return surface;
+}
+
+int SDL_WaitEvent(SDL_Event* event)
+{
+    static const auto real = NEXT(SDL_WaitEvent);
+    const Recorded call;
+    if (call.outermost && ++wait_calls == wait_failure().call) {
+        if (event != nullptr) {
+            std::memset(event, 0, sizeof *event);
+            event->type = SDL_QUIT;
+        }
+        static const auto set_error = NEXT(SDL_SetError);
+        set_error("injected failure");
+        record("SDL_WaitEvent() = %d injected", wait_failure().result);
+        return wait_failure().result;
+    }
+    const int result = real(event);
+    if (call.outermost) {
+        if (result == 1 && event != nullptr) {
+            record("SDL_WaitEvent() = 1 type=%u", static_cast<unsigned>(event->type));
+        } else {
+            record("SDL_WaitEvent() = %d", result);
+        }
+    }
+    return result;
+}
+
+void SDL_GL_SwapBuffers(void)
+{
+    static const auto real = NEXT(SDL_GL_SwapBuffers);
+    const Recorded call;
+    real();
+    if (call.outermost) {
+        record("SDL_GL_SwapBuffers()");
+    }
+}
+
+void SDL_Quit(void)
+{
+    static const auto real = NEXT(SDL_Quit);
+    const Recorded call;
+    real();
+    if (call.outermost) {
+        record("SDL_Quit()");
+    }
+}
+
+// The GL calls are logged before they are passed on: none of them returns
+// anything, and a call that crashes is then still in the log.
+
+void glClear(GLbitfield mask)
+{
+    static const auto real = NEXT(glClear);
+    const Recorded call;
+    if (call.outermost) {
+        record("glClear(0x%x)", mask);
+    }
+    real(mask);
+}
+
+void glBegin(GLenum mode)
+{
+    static const auto real = NEXT(glBegin);
+    const Recorded call;
+    if (call.outermost) {
+        record("glBegin(0x%x)", mode);
+    }
+    real(mode);
+}
+
+void glColor3ub(GLubyte red, GLubyte green, GLubyte blue)
+{
+    static const auto real = NEXT(glColor3ub);
+    const Recorded call;
+    if (call.outermost) {
+        record("glColor3ub(%u, %u, %u)", red, green, blue);
+    }
+    real(red, green, blue);
+}
+
+void glVertex2d(GLdouble x, GLdouble y)
+{
+    static const auto real = NEXT(glVertex2d);
+    const Recorded call;
+    if (call.outermost) {
+        record("glVertex2d(%.17g, %.17g)", x, y);
+    }
+    real(x, y);
+}
+
+void glEnd(void)
+{
+    static const auto real = NEXT(glEnd);
+    const Recorded call;
+    if (call.outermost) {
+        record("glEnd()");
+    }
+    real();
+}
+
+void glFlush(void)
+{
+    static const auto real = NEXT(glFlush);
+    const Recorded call;
+    if (call.outermost) {
+        record("glFlush()");
+    }
+    real();
+}
+
+} // extern "C"

@@ -1,0 +1,106 @@
+#include "call_log_reader.h"
+
+#include "child_process.h"
+
+#include <sstream>
+
+namespace testkit {
+
+const std::vector<std::string> startup_calls = {
+    "SDL_Init(0x20) = 0",
+    R"(SDL_WM_SetCaption("Un joli \"carr\xc3\xa9\"", NULL))",
+    "SDL_SetVideoMode(640, 480, 32, 0x2) = surface",
+};
+
+const std::vector<std::string> frame_calls = {
+    "glClear(0x4000)",
+    "glBegin(0x7)",
+    "glColor3ub(0, 0, 255)",
+    "glVertex2d(-0.75, -0.75)",
+    "glVertex2d(-0.75, 0.75)",
+    "glColor3ub(255, 0, 0)",
+    "glVertex2d(0.75, 0.75)",
+    "glVertex2d(0.75, -0.75)",
+    "glEnd()",
+    "glFlush()",
+    "SDL_GL_SwapBuffers()",
+};
+
+namespace {
+
+const std::string event_prefix = "SDL_WaitEvent() = 1 type=";
+
+bool is_drawing(const std::string& line)
+{
+    return line.rfind("gl", 0) == 0 || line.rfind("SDL_GL_", 0) == 0;
+}
+
+} // namespace
+
+CallLog parse_call_log(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    CallLog log;
+    log.lines = lines.size();
+    size_t i = 0;
+    const auto complain = [&](size_t at, const std::string& why) {
+        if (log.problem.empty()) {
+            log.problem = "line " + std::to_string(at + 1) + " \"" + lines[at] + "\": " + why;
+        }
+    };
+    for (; i < lines.size() && lines[i].rfind("SDL_WaitEvent", 0) != 0; ++i) {
+        if (is_drawing(lines[i])) {
+            complain(i, "drawing before the first event");
+        }
+        log.startup.push_back(lines[i]);
+    }
+    while (i < lines.size() && lines[i].rfind(event_prefix, 0) == 0) {
+        const auto type = std::stoul(lines[i].substr(event_prefix.size()));
+        size_t k = 0;
+        for (; k < frame_calls.size() && i + 1 + k < lines.size(); ++k) {
+            if (lines[i + 1 + k] != frame_calls[k]) {
+                complain(i + 1 + k, "expected \"" + frame_calls[k] + "\" in the frame");
+                break;
+            }
+        }
+        if (!log.problem.empty()) {
+            break;
+        }
+        if (k < frame_calls.size()) {
+            log.mid_frame = true;
+            i = lines.size();
+            break;
+        }
+        log.events.push_back(static_cast<unsigned>(type));
+        i += 1 + frame_calls.size();
+    }
+    for (; i < lines.size(); ++i) {
+        if (is_drawing(lines[i])) {
+            complain(i, "drawing outside a frame");
+        }
+        log.after_loop.push_back(lines[i]);
+    }
+    return log;
+}
+
+CallLog read_call_log(const std::string& path)
+{
+    return parse_call_log(read_file(path));
+}
+
+std::string numbered(const std::string& text)
+{
+    std::istringstream stream(text);
+    std::string out;
+    int number = 0;
+    for (std::string line; std::getline(stream, line);) {
+        out += std::to_string(++number) + ": " + line + "\n";
+    }
+    return out;
+}
+
+} // namespace testkit

@@ -1,0 +1,81 @@
+// capture_headless OUTPUT.png PROGRAM [ARGUMENT...]
+//
+// Runs PROGRAM in a private virtual X display, saves what its window shows as
+// OUTPUT.png once the window shows the expected picture (or, failing that,
+// whatever it shows after a while), closes the window as a window manager
+// does, and exits with the program's exit status. The program's own output is
+// passed on once it has ended.
+
+#include "expected_window.h"
+#include "square_run.h"
+
+#include <cstdio>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    using namespace testkit;
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png PROGRAM [ARGUMENT...]\n", argv[0]);
+        return 2;
+    }
+    const std::string output = argv[1];
+    const std::vector<std::string> arguments(argv + 3, argv + argc);
+    try {
+        Xvfb server;
+        TemporaryDirectory directory;
+        XClient client(server.display());
+        ChildProcess program(argv[2], arguments, {{"DISPLAY", server.display()}},
+                             directory.path(), "program");
+        const auto finish = [&](std::optional<int> status) {
+            std::cout << program.standard_output() << std::flush;
+            std::cerr << program.standard_error() << std::flush;
+            return status.value_or(1);
+        };
+
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        Observed observed;
+        WindowId window = 0;
+        bool nudged = false;
+        while (!(observed.frame && observed.differences.empty())) {
+            if (!program.running() || std::chrono::steady_clock::now() >= deadline) {
+                break;
+            }
+            window = client.find_window(window_title, 1s);
+            if (window == 0) {
+                continue;
+            }
+            observed = watch_for_picture(client, window, 2s);
+            // Nothing is drawn before the first event: if the window system
+            // sent none, moving the pointer into the window makes one.
+            if (!observed.differences.empty() && !nudged) {
+                client.move_pointer(window, window_width / 2, window_height / 2);
+                nudged = true;
+            }
+        }
+        if (!observed.frame) {
+            if (program.running()) {
+                std::fprintf(stderr, "capture_headless: the program's window never showed\n");
+                program.stop();
+            }
+            return finish(program.wait(0ms));
+        }
+        if (!observed.differences.empty()) {
+            std::fprintf(stderr, "capture_headless: the window does not show the expected "
+                                 "picture: %s\n",
+                         observed.differences.c_str());
+        }
+        save_png(*observed.frame, output);
+        client.request_close(window);
+        auto status = program.wait(20s);
+        if (!status) {
+            std::fprintf(stderr, "capture_headless: the program did not end when its window "
+                                 "was closed\n");
+            program.stop();
+        }
+        return finish(status);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "capture_headless: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,73 @@
+// Starting a program as a child process, with its output kept in files, and
+// waiting for it with a deadline. The child dies with the test process, so a
+// test that is killed leaves nothing running behind it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+using namespace std::chrono_literals;
+
+// Environment changes for a child: a value sets the variable, nullopt unsets it.
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+class ChildProcess {
+public:
+    // Starts `path` with `arguments` (argv[1] onwards). Standard input is
+    // /dev/null; standard output and error go to files in `output_dir`, named
+    // after `name`. Of this process's descriptors the child inherits only
+    // those in `inherited`. Throws std::runtime_error when the program cannot
+    // be started.
+    ChildProcess(const std::string& path, const std::vector<std::string>& arguments,
+                 const Environment& environment, const std::string& output_dir,
+                 const std::string& name, const std::vector<int>& inherited = {});
+    // Kills the child if it is still running, and reaps it.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    void signal(int number) const;
+    // The exit status, or 128 + the signal number for a child killed by a
+    // signal; nullopt if it is still running after `timeout`.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+    // Kills the child (SIGTERM, then SIGKILL after `grace`) and reaps it.
+    void stop(std::chrono::milliseconds grace = 5s);
+
+    std::string standard_output() const;
+    std::string standard_error() const;
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    std::string stdout_path_;
+    std::string stderr_path_;
+};
+
+// A fresh directory under $TMPDIR (or /tmp), removed with what it holds.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path);
+
+// "exit status 1", "killed by signal 11 (Segmentation fault)", "still running".
+std::string describe_status(std::optional<int> status);
+
+} // namespace testkit

@@ -1,0 +1,29 @@
+// What the program's window must be and show, written out independently of
+// the program, for the tests and for the headless capture.
+#pragma once
+
+#include "image.h"
+
+#include <string>
+
+namespace testkit {
+
+// The title's bytes as UTF-8: the e-acute is 0xC3 0xA9.
+inline const std::string window_title = "Un joli \"carr\xC3\xA9\"";
+constexpr int window_width = 640;
+constexpr int window_height = 480;
+
+// Allowed difference per channel between an observed and an expected pixel.
+constexpr int colour_tolerance = 3;
+
+// The expected colour of pixel (x, y), counted from the window's top left:
+// black outside the quadrilateral x 80..559, y 60..419; inside it, blue at the
+// left edge turning evenly into red at the right, the same down every column.
+Rgb expected_pixel(int x, int y);
+
+// Compares a whole window image with the expected picture. Empty when every
+// pixel is within the tolerance; otherwise the number of wrong pixels and the
+// first of them as "at (x,y) expected (r,g,b) observed (r,g,b)".
+std::string picture_differences(const Image& image, int reported = 10);
+
+} // namespace testkit

@@ -1,0 +1,30 @@
+// An RGB picture read back from a window, and saving it as PNG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+struct Rgb {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+std::string to_string(const Rgb& colour);
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    // Rows from the top, three bytes (red, green, blue) a pixel.
+    std::vector<std::uint8_t> bytes;
+
+    Rgb at(int x, int y) const;
+};
+
+// Writes `image` to `path` as an 8-bit RGB PNG; throws std::runtime_error on failure.
+void save_png(const Image& image, const std::string& path);
+
+} // namespace testkit

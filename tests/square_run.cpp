@@ -1,0 +1,143 @@
+#include "square_run.h"
+
+#include "expected_window.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace testkit {
+
+std::string program_path()
+{
+    const char* path = std::getenv("SQUARE_EXECUTABLE");
+    return path != nullptr && *path != '\0' ? path : SQUARE_PROGRAM;
+}
+
+std::string artifact_dir()
+{
+    return TEST_ARTIFACT_DIR;
+}
+
+SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environment& environment)
+    : server_(std::make_unique<Xvfb>()), log_path_(directory_.path() + "/calls.log")
+{
+    // A sanitizer's runtime, if any, must stay first among preloaded libraries.
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    std::string preload = CALL_LOG_LIBRARY;
+    if (preloaded != nullptr && *preloaded != '\0') {
+        preload = std::string(preloaded) + ":" + preload;
+    }
+    // The program runs on this test's server only, whatever the session around
+    // the test has.
+    Environment full = {
+        {"DISPLAY", server_->display()}, {"WAYLAND_DISPLAY", std::nullopt},
+        {"SDL_VIDEODRIVER", std::nullopt}, {"LD_PRELOAD", preload},
+        {"CALL_LOG_FILE", log_path_},
+    };
+    for (const auto& [key, value] : environment) {
+        full[key] = value;
+    }
+    client_ = std::make_unique<XClient>(server_->display());
+    program_ = std::make_unique<ChildProcess>(program_path(), arguments, full, directory_.path(),
+                                              "square");
+}
+
+std::string SquareRun::log_text() const
+{
+    return read_file(log_path_);
+}
+
+CallLog SquareRun::log() const
+{
+    return read_call_log(log_path_);
+}
+
+CallLog SquareRun::wait_for(const std::function<bool(const CallLog&)>& condition,
+                            std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        CallLog current = log();
+        if (condition(current) || std::chrono::steady_clock::now() >= deadline) {
+            return current;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+CallLog SquareRun::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string last = log_text();
+    auto since = std::chrono::steady_clock::now();
+    for (;;) {
+        std::this_thread::sleep_for(10ms);
+        const std::string now = log_text();
+        const auto time = std::chrono::steady_clock::now();
+        if (now != last) {
+            last = now;
+            since = time;
+        } else if (time - since >= quiet && !parse_call_log(now).mid_frame) {
+            break;
+        }
+        if (time >= deadline) {
+            break;
+        }
+    }
+    return parse_call_log(last);
+}
+
+WindowId SquareRun::window()
+{
+    if (window_ == 0) {
+        wait_for([](const CallLog& log) {
+            return log.startup.size() >= startup_calls.size() || !log.events.empty();
+        });
+        window_ = client_->find_window(window_title, 20s);
+    }
+    return window_;
+}
+
+Observed watch_for_picture(XClient& client, WindowId window, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Observed observed{std::nullopt, "the window could not be read"};
+    for (;;) {
+        if (auto image = client.capture(window)) {
+            observed.frame = std::move(image);
+            observed.differences = picture_differences(*observed.frame);
+            if (observed.differences.empty()) {
+                return observed;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return observed;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+std::string SquareRun::expect_picture(const std::string& name, std::chrono::milliseconds timeout)
+{
+    const WindowId shown = window();
+    if (shown == 0) {
+        return "the window never showed";
+    }
+    Observed observed = watch_for_picture(*client_, shown, timeout);
+    if (!observed.differences.empty() && observed.frame) {
+        const std::string path = artifact_dir() + "/" + name + ".png";
+        save_png(*observed.frame, path);
+        observed.differences += "\nThe frame is saved as " + path;
+    }
+    return observed.differences;
+}
+
+std::optional<int> SquareRun::close(std::chrono::milliseconds timeout)
+{
+    if (const WindowId shown = window()) {
+        client_->request_close(shown);
+    }
+    return program_->wait(timeout);
+}
+
+} // namespace testkit

@@ -1,0 +1,73 @@
+// One run of the real program for a test: a private X server, the program
+// started in it with the call log preloaded, and an X client to look at and
+// drive its window.
+#pragma once
+
+#include "call_log_reader.h"
+#include "child_process.h"
+#include "x_client.h"
+#include "xvfb.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+// The program under test: $SQUARE_EXECUTABLE if set (an installed copy, say),
+// otherwise the one from this build tree.
+std::string program_path();
+// Where tests leave evidence for a person to look at, such as PNGs of wrong frames.
+std::string artifact_dir();
+
+// What a window showed while it was watched for the expected picture: the last
+// frame read, and its differences from the picture (empty once it matched).
+struct Observed {
+    std::optional<Image> frame;
+    std::string differences;
+};
+Observed watch_for_picture(XClient& client, WindowId window, std::chrono::milliseconds timeout);
+
+class SquareRun {
+public:
+    // Starts the program with `arguments`; `environment` is applied on top of
+    // this process's own, after DISPLAY and the call log are set up.
+    explicit SquareRun(const std::vector<std::string>& arguments = {},
+                       const Environment& environment = {});
+
+    Xvfb& server() { return *server_; }
+    ChildProcess& program() { return *program_; }
+    XClient& client() { return *client_; }
+
+    CallLog log() const;
+    std::string log_text() const;
+
+    // Waits up to `timeout` for `condition` on the log; returns the last log read.
+    CallLog wait_for(const std::function<bool(const CallLog&)>& condition,
+                     std::chrono::milliseconds timeout = 20s) const;
+    // Waits until the log has not changed for `quiet` and no frame is being drawn.
+    CallLog settle(std::chrono::milliseconds quiet = 300ms,
+                   std::chrono::milliseconds timeout = 20s) const;
+    // The program's window, found once the video-mode call has returned (one
+    // SDL 1.2 runtime makes its window anew inside that call); 0 if it never shows.
+    WindowId window();
+    // Waits until the window shows the expected picture. Empty on success;
+    // otherwise the differences in the last frame read, which is saved as
+    // `<artifact_dir>/<name>.png`.
+    std::string expect_picture(const std::string& name, std::chrono::milliseconds timeout = 10s);
+
+    // Closes the window as a window manager does and waits for the program to
+    // end; returns its status (nullopt if it did not end within `timeout`).
+    std::optional<int> close(std::chrono::milliseconds timeout = 20s);
+
+private:
+    std::unique_ptr<Xvfb> server_;
+    TemporaryDirectory directory_;
+    std::string log_path_;
+    std::unique_ptr<ChildProcess> program_;
+    std::unique_ptr<XClient> client_;
+    WindowId window_ = 0;
+};
+
+} // namespace testkit

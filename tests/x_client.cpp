@@ -1,0 +1,220 @@
+#include "x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace testkit {
+
+namespace {
+
+int protocol_errors = 0;
+
+int count_error(Display*, XErrorEvent*)
+{
+    ++protocol_errors;
+    return 0;
+}
+
+template <typename T> using XPointer = std::unique_ptr<T, int (*)(void*)>;
+
+} // namespace
+
+XClient::XClient(const std::string& display)
+{
+    display_ = XOpenDisplay(display.c_str());
+    if (display_ == nullptr) {
+        throw std::runtime_error("cannot open X display " + display);
+    }
+    XSetErrorHandler(count_error);
+    int event_base = 0;
+    int error_base = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
+        XCloseDisplay(display_);
+        throw std::runtime_error("X display " + display + " has no XTest extension");
+    }
+}
+
+XClient::~XClient()
+{
+    XCloseDisplay(display_);
+}
+
+int XClient::errors() const
+{
+    return protocol_errors;
+}
+
+std::optional<std::pair<std::string, std::string>> XClient::property(Window window,
+                                                                     const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom atom = XInternAtom(display_, name, False);
+    if (XGetWindowProperty(display_, window, atom, 0, 1 << 16, False, AnyPropertyType, &type,
+                           &format, &items, &after, &data) != Success ||
+        type == None) {
+        return std::nullopt;
+    }
+    XPointer<unsigned char> owned(data, XFree);
+    const size_t unit = format == 8 ? 1 : format == 16 ? sizeof(short) : sizeof(long);
+    std::string bytes(reinterpret_cast<const char*>(data), items * unit);
+    XPointer<char> type_name(XGetAtomName(display_, type), XFree);
+    return std::make_pair(bytes, std::string(type_name.get()));
+}
+
+Window XClient::find_window(const std::string& title, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::vector<Window> pending = {DefaultRootWindow(display_)};
+        while (!pending.empty()) {
+            const Window window = pending.back();
+            pending.pop_back();
+            auto name = property(window, "_NET_WM_NAME");
+            if (!name) {
+                name = property(window, "WM_NAME");
+            }
+            XWindowAttributes attributes;
+            if (name && name->first == title && XGetWindowAttributes(display_, window, &attributes) &&
+                attributes.map_state == IsViewable) {
+                return window;
+            }
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(display_, window, &root, &parent, &children, &count) && children) {
+                pending.insert(pending.end(), children, children + count);
+                XFree(children);
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return 0;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::pair<int, int> XClient::size(Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    return {attributes.width, attributes.height};
+}
+
+SizeHints XClient::size_hints(Window window)
+{
+    SizeHints result;
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display_, window, &hints, &supplied)) {
+        return result;
+    }
+    if (hints.flags & PMinSize) {
+        result.minimum = std::make_pair(hints.min_width, hints.min_height);
+    }
+    if (hints.flags & PMaxSize) {
+        result.maximum = std::make_pair(hints.max_width, hints.max_height);
+    }
+    return result;
+}
+
+std::optional<Image> XClient::capture(Window window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window, &attributes) ||
+        attributes.map_state != IsViewable) {
+        return std::nullopt;
+    }
+    XImage* raw = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (raw == nullptr) {
+        return std::nullopt;
+    }
+    const auto destroy = [](XImage* image) { XDestroyImage(image); };
+    std::unique_ptr<XImage, decltype(destroy)> owned(raw, destroy);
+    // The channel masks of the window's visual, as a shift and a width each.
+    const auto channel = [](unsigned long mask, unsigned long pixel) {
+        if (mask == 0) {
+            return 0;
+        }
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0) {
+            ++shift;
+        }
+        const unsigned long top = mask >> shift;
+        return static_cast<int>(((pixel & mask) >> shift) * 255 / top);
+    };
+    Image image;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.bytes.reserve(static_cast<size_t>(image.width * image.height * 3));
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned long pixel = XGetPixel(raw, x, y);
+            image.bytes.push_back(static_cast<std::uint8_t>(channel(raw->red_mask, pixel)));
+            image.bytes.push_back(static_cast<std::uint8_t>(channel(raw->green_mask, pixel)));
+            image.bytes.push_back(static_cast<std::uint8_t>(channel(raw->blue_mask, pixel)));
+        }
+    }
+    return image;
+}
+
+void XClient::move_pointer(Window window, int x, int y)
+{
+    int root_x = 0;
+    int root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &root_x, &root_y,
+                          &child);
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), root_x, root_y, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::key(const char* keysym_name, bool press)
+{
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym_name));
+    if (code == 0) {
+        throw std::runtime_error(std::string("no key for keysym ") + keysym_name);
+    }
+    XTestFakeKeyEvent(display_, code, press ? True : False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::button(unsigned int number, bool press)
+{
+    XTestFakeButtonEvent(display_, number, press ? True : False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::give_focus(Window window)
+{
+    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::request_close(Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+} // namespace testkit

@@ -1,0 +1,65 @@
+// A client of the test's X server: finds a window by its title, reads what
+// the window system knows of it and what it shows, sends real input through
+// XTest, and closes it the way a window manager does.
+#pragma once
+
+#include "image.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+// Xlib's headers define macros (None, Bool, Status...) that clash with other
+// code, so they stay inside x_client.cpp.
+struct _XDisplay;
+
+namespace testkit {
+
+using namespace std::chrono_literals;
+
+// An X window id, as Xlib's Window.
+using WindowId = unsigned long;
+
+struct SizeHints {
+    std::optional<std::pair<int, int>> minimum;
+    std::optional<std::pair<int, int>> maximum;
+};
+
+class XClient {
+public:
+    // Throws std::runtime_error when the display cannot be opened.
+    explicit XClient(const std::string& display);
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    // The first mapped window whose _NET_WM_NAME (or, lacking one, WM_NAME)
+    // is exactly `title`, waiting up to `timeout` for it; 0 if there is none.
+    WindowId find_window(const std::string& title, std::chrono::milliseconds timeout);
+
+    // The raw bytes of a property and the name of its type, if it is set.
+    std::optional<std::pair<std::string, std::string>> property(WindowId window, const char* name);
+    std::pair<int, int> size(WindowId window);
+    SizeHints size_hints(WindowId window);
+    // What the window shows, as the X server has it; nullopt if it cannot be
+    // read (the window is gone or not viewable).
+    std::optional<Image> capture(WindowId window);
+
+    // Real input, through XTest: the pointer moved to (x, y) in the window, a
+    // key pressed and released, a pointer button pressed and released.
+    void move_pointer(WindowId window, int x, int y);
+    void key(const char* keysym_name, bool press);
+    void button(unsigned int number, bool press);
+    void give_focus(WindowId window);
+    // Asks the window to close, as a window manager's close button does: a
+    // WM_DELETE_WINDOW client message.
+    void request_close(WindowId window);
+
+    // Number of X protocol errors seen so far (they are counted, not fatal).
+    int errors() const;
+
+private:
+    _XDisplay* display_ = nullptr;
+};
+
+} // namespace testkit

@@ -1,0 +1,36 @@
+// A private X server for one test: Xvfb on a display number it picks itself
+// (-displayfd), reachable only through its local socket (-nolisten tcp), and
+// kept as it is when its last client leaves (-noreset), so that a program
+// started next does not race a server reset.
+#pragma once
+
+#include "child_process.h"
+
+#include <memory>
+#include <string>
+
+namespace testkit {
+
+class Xvfb {
+public:
+    // Starts the server and waits until it accepts clients. Throws
+    // std::runtime_error, with the server's own output, when it dies or does
+    // not get ready within `timeout`.
+    explicit Xvfb(std::chrono::milliseconds timeout = 30s);
+    // Kills and reaps the server.
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    // The display name, such as ":3".
+    const std::string& display() const { return display_; }
+    // Ends the server at once, as a crash would.
+    void kill_now();
+
+private:
+    TemporaryDirectory directory_;
+    std::unique_ptr<ChildProcess> server_;
+    std::string display_;
+};
+
+} // namespace testkit
