@@ -8,7 +8,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 // UTF-8: the e-acute is the two bytes 0xC3 0xA9.
 constexpr char window_title[] = "Un joli \"carr\xC3\xA9\"";

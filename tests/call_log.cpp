@@ -26,7 +26,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 int log_fd()
 {
@@ -65,8 +66,14 @@ thread_local int depth = 0;
 
 struct Recorded {
     const bool outermost = depth == 0;
-    Recorded() { ++depth; }
-    ~Recorded() { --depth; }
+    Recorded()
+    {
+        ++depth;
+    }
+    ~Recorded()
+    {
+        --depth;
+    }
     Recorded(const Recorded&) = delete;
     Recorded& operator=(const Recorded&) = delete;
 };

@@ -4,7 +4,8 @@
 
 #include <sstream>
 
-namespace testkit {
+namespace testkit
+{
 
 const std::vector<std::string> startup_calls = {
     "SDL_Init(0x20) = 0",
@@ -26,7 +27,8 @@ const std::vector<std::string> frame_calls = {
     "SDL_GL_SwapBuffers()",
 };
 
-namespace {
+namespace
+{
 
 const std::string event_prefix = "SDL_WaitEvent() = 1 type=";
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace testkit {
+namespace testkit
+{
 
 // The start-up calls of a run in which everything succeeds.
 extern const std::vector<std::string> startup_calls;

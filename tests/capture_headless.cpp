@@ -25,8 +25,8 @@ int main(int argc, char** argv)
         Xvfb server;
         TemporaryDirectory directory;
         XClient client(server.display());
-        ChildProcess program(argv[2], arguments, {{"DISPLAY", server.display()}},
-                             directory.path(), "program");
+        ChildProcess program(argv[2], arguments, {{"DISPLAY", server.display()}}, directory.path(),
+                             "program");
         const auto finish = [&](std::optional<int> status) {
             std::cout << program.standard_output() << std::flush;
             std::cerr << program.standard_error() << std::flush;
@@ -61,8 +61,9 @@ int main(int argc, char** argv)
             return finish(program.wait(0ms));
         }
         if (!observed.differences.empty()) {
-            std::fprintf(stderr, "capture_headless: the window does not show the expected "
-                                 "picture: %s\n",
+            std::fprintf(stderr,
+                         "capture_headless: the window does not show the expected "
+                         "picture: %s\n",
                          observed.differences.c_str());
         }
         save_png(*observed.frame, output);

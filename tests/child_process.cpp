@@ -15,9 +15,11 @@
 #include <stdexcept>
 #include <thread>
 
-namespace testkit {
+namespace testkit
+{
 
-namespace {
+namespace
+{
 
 int decode(int raw)
 {
@@ -49,7 +51,8 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
         const auto equals = text.find('=');
-        variables[text.substr(0, equals)] = equals == std::string::npos ? "" : text.substr(equals + 1);
+        variables[text.substr(0, equals)] =
+            equals == std::string::npos ? "" : text.substr(equals + 1);
     }
     for (const auto& [key, value] : environment) {
         if (value) {
@@ -172,8 +175,8 @@ std::string ChildProcess::standard_error() const
 TemporaryDirectory::TemporaryDirectory()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/square-test-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/square-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a temporary directory: " +
                                  std::string(std::strerror(errno)));

@@ -11,15 +11,17 @@
 #include <string>
 #include <vector>
 
-namespace testkit {
+namespace testkit
+{
 
 using namespace std::chrono_literals;
 
 // Environment changes for a child: a value sets the variable, nullopt unsets it.
 using Environment = std::map<std::string, std::optional<std::string>>;
 
-class ChildProcess {
-public:
+class ChildProcess
+{
+  public:
     // Starts `path` with `arguments` (argv[1] onwards). Standard input is
     // /dev/null; standard output and error go to files in `output_dir`, named
     // after `name`. Of this process's descriptors the child inherits only
@@ -33,7 +35,10 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const
+    {
+        return pid_;
+    }
     bool running();
     void signal(int number) const;
     // The exit status, or 128 + the signal number for a child killed by a
@@ -45,7 +50,7 @@ public:
     std::string standard_output() const;
     std::string standard_error() const;
 
-private:
+  private:
     pid_t pid_ = -1;
     std::optional<int> status_;
     std::string stdout_path_;
@@ -53,15 +58,19 @@ private:
 };
 
 // A fresh directory under $TMPDIR (or /tmp), removed with what it holds.
-class TemporaryDirectory {
-public:
+class TemporaryDirectory
+{
+  public:
     TemporaryDirectory();
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::string& path() const { return path_; }
+    const std::string& path() const
+    {
+        return path_;
+    }
 
-private:
+  private:
     std::string path_;
 };
 

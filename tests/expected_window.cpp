@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace testkit {
+namespace testkit
+{
 
-namespace {
+namespace
+{
 
 // The quadrilateral spans -0.75..0.75 in normalised device coordinates, that
 // is the middle three quarters of the window along each axis.
@@ -38,8 +40,8 @@ std::string picture_differences(const Image& image, int reported)
 {
     if (image.width != window_width || image.height != window_height) {
         return "the image is " + std::to_string(image.width) + " x " +
-               std::to_string(image.height) + ", expected " + std::to_string(window_width) +
-               " x " + std::to_string(window_height);
+               std::to_string(image.height) + ", expected " + std::to_string(window_width) + " x " +
+               std::to_string(window_height);
     }
     std::string first;
     int wrong = 0;
@@ -51,8 +53,8 @@ std::string picture_differences(const Image& image, int reported)
                 continue;
             }
             if (++wrong <= reported) {
-                first += "\n  at (" + std::to_string(x) + "," + std::to_string(y) +
-                         ") expected " + to_string(expected) + " observed " + to_string(observed);
+                first += "\n  at (" + std::to_string(x) + "," + std::to_string(y) + ") expected " +
+                         to_string(expected) + " observed " + to_string(observed);
             }
         }
     }

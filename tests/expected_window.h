@@ -6,7 +6,8 @@
 
 #include <string>
 
-namespace testkit {
+namespace testkit
+{
 
 // The title's bytes as UTF-8: the e-acute is 0xC3 0xA9.
 inline const std::string window_title = "Un joli \"carr\xC3\xA9\"";

@@ -6,7 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
-namespace testkit {
+namespace testkit
+{
 
 std::string to_string(const Rgb& colour)
 {
@@ -16,8 +17,8 @@ std::string to_string(const Rgb& colour)
 
 Rgb Image::at(int x, int y) const
 {
-    const auto offset = (static_cast<size_t>(y) * static_cast<size_t>(width) +
-                         static_cast<size_t>(x)) * 3;
+    const auto offset =
+        (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
     return {bytes[offset], bytes[offset + 1], bytes[offset + 2]};
 }
 
@@ -35,12 +36,12 @@ void save_png(const Image& image, const std::string& path)
     }
     png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y) {
-        png_write_row(png, image.bytes.data() + static_cast<size_t>(y) *
-                                                    static_cast<size_t>(image.width) * 3);
+        png_write_row(png, image.bytes.data() +
+                               static_cast<size_t>(y) * static_cast<size_t>(image.width) * 3);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace testkit {
+namespace testkit
+{
 
 struct Rgb {
     int red = 0;

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
-namespace testkit {
+namespace testkit
+{
 
 std::string program_path()
 {
@@ -30,7 +31,7 @@ SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environmen
     // The program runs on this test's server only, whatever the session around
     // the test has.
     Environment full = {
-        {"DISPLAY", server_->display()}, {"WAYLAND_DISPLAY", std::nullopt},
+        {"DISPLAY", server_->display()},   {"WAYLAND_DISPLAY", std::nullopt},
         {"SDL_VIDEODRIVER", std::nullopt}, {"LD_PRELOAD", preload},
         {"CALL_LOG_FILE", log_path_},
     };

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace testkit {
+namespace testkit
+{
 
 // The program under test: $SQUARE_EXECUTABLE if set (an installed copy, say),
 // otherwise the one from this build tree.
@@ -29,16 +30,26 @@ struct Observed {
 };
 Observed watch_for_picture(XClient& client, WindowId window, std::chrono::milliseconds timeout);
 
-class SquareRun {
-public:
+class SquareRun
+{
+  public:
     // Starts the program with `arguments`; `environment` is applied on top of
     // this process's own, after DISPLAY and the call log are set up.
     explicit SquareRun(const std::vector<std::string>& arguments = {},
                        const Environment& environment = {});
 
-    Xvfb& server() { return *server_; }
-    ChildProcess& program() { return *program_; }
-    XClient& client() { return *client_; }
+    Xvfb& server()
+    {
+        return *server_;
+    }
+    ChildProcess& program()
+    {
+        return *program_;
+    }
+    XClient& client()
+    {
+        return *client_;
+    }
 
     CallLog log() const;
     std::string log_text() const;
@@ -61,7 +72,7 @@ public:
     // end; returns its status (nullopt if it did not end within `timeout`).
     std::optional<int> close(std::chrono::milliseconds timeout = 20s);
 
-private:
+  private:
     std::unique_ptr<Xvfb> server_;
     TemporaryDirectory directory_;
     std::string log_path_;

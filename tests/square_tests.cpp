@@ -20,7 +20,8 @@
 
 using namespace testkit;
 
-namespace {
+namespace
+{
 
 // The log and the program's output, for the message of a failed assertion.
 std::string evidence(const SquareRun& run)
@@ -51,8 +52,8 @@ void expect_clean_close(SquareRun& run)
     EXPECT_EQ(log.problem, "") << evidence(run);
     EXPECT_EQ(log.startup, startup_calls) << evidence(run);
     ASSERT_FALSE(log.events.empty()) << evidence(run);
-    EXPECT_EQ(log.events.back(), SDL_QUIT) << "the last frame follows the quit event"
-                                           << evidence(run);
+    EXPECT_EQ(log.events.back(), SDL_QUIT)
+        << "the last frame follows the quit event" << evidence(run);
     EXPECT_EQ(log.after_loop, std::vector<std::string>{"SDL_Quit()"}) << evidence(run);
     EXPECT_EQ(run.program().standard_output(), "");
     EXPECT_EQ(run.program().standard_error(), "");
@@ -96,8 +97,269 @@ TEST(Loop, MakesNoCallWhileNoEventArrives)
     const CallLog before = run.settle();
     std::this_thread::sleep_for(1500ms);
     const CallLog after = run.log();
-    EXPECT_EQ(after.lines, before.lines) << "calls were made while no event arrived"
-                                         << evidence(run);
+    EXPECT_EQ(after.lines, before.lines)
+        << "calls were made while no event arrived" << evidence(run);
     EXPECT_TRUE(run.program().running());
     expect_clean_close(run);
 }
+
+TEST(Loop, StartsUpInOrderAndEndsWithTheQuitFrameWhenClosed)
+{
+    SquareRun run;
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    run.settle();
+    expect_clean_close(run);
+    const CallLog log = run.log();
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), SDL_QUIT), 1) << evidence(run);
+}
+
+namespace
+{
+
+// Real input through XTest, and the event types it must reach the program as,
+// in order (other events, such as focus changes, may come in between).
+struct InputCase {
+    const char* name;
+    std::function<void(XClient&, WindowId)> send;
+    std::vector<unsigned> events;
+};
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const InputCase& input, std::ostream* out)
+{
+    *out << input.name;
+}
+
+void press_key(XClient& client, const char* key)
+{
+    client.key(key, true);
+    client.key(key, false);
+}
+
+void click(XClient& client, unsigned int button)
+{
+    client.button(button, true);
+    client.button(button, false);
+}
+
+const InputCase input_cases[] = {
+    {"PointerMotion",
+     [](XClient& client, WindowId window) {
+         client.move_pointer(window, 100, 100);
+         client.move_pointer(window, 500, 400);
+     },
+     {SDL_MOUSEMOTION, SDL_MOUSEMOTION}},
+    {"Escape",
+     [](XClient& client, WindowId) { press_key(client, "Escape"); },
+     {SDL_KEYDOWN, SDL_KEYUP}},
+    {"LetterQ",
+     [](XClient& client, WindowId) { press_key(client, "q"); },
+     {SDL_KEYDOWN, SDL_KEYUP}},
+    {"Space",
+     [](XClient& client, WindowId) { press_key(client, "space"); },
+     {SDL_KEYDOWN, SDL_KEYUP}},
+    {"LeftButton",
+     [](XClient& client, WindowId) { click(client, 1); },
+     {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
+    {"RightButton",
+     [](XClient& client, WindowId) { click(client, 3); },
+     {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
+    {"WheelUp",
+     [](XClient& client, WindowId) { click(client, 4); },
+     {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
+};
+
+bool contains_in_order(const std::vector<unsigned>& events, size_t from,
+                       const std::vector<unsigned>& wanted)
+{
+    size_t found = 0;
+    for (size_t i = from; i < events.size() && found < wanted.size(); ++i) {
+        if (events[i] == wanted[found]) {
+            ++found;
+        }
+    }
+    return found == wanted.size();
+}
+
+class InputEvent : public testing::TestWithParam<InputCase>
+{
+};
+
+} // namespace
+
+TEST_P(InputEvent, GivesOneFrameEachAndDoesNotEndTheProgram)
+{
+    const InputCase& input = GetParam();
+    SquareRun run;
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << evidence(run);
+    // The pointer rests inside the window, which has the keyboard focus.
+    run.client().move_pointer(window, window_width / 2, window_height / 2);
+    run.client().give_focus(window);
+    const size_t before = run.settle().events.size();
+
+    input.send(run.client(), window);
+    CallLog log = run.wait_for([&](const CallLog& current) {
+        return contains_in_order(current.events, before, input.events);
+    });
+    log = run.settle();
+    EXPECT_TRUE(contains_in_order(log.events, before, input.events))
+        << "the input did not reach the program as the expected events" << evidence(run);
+    EXPECT_EQ(log.problem, "") << evidence(run);
+    EXPECT_TRUE(log.after_loop.empty()) << evidence(run);
+    EXPECT_TRUE(run.program().running()) << evidence(run);
+    // Every frame is drawn from a cleared buffer, so the picture is unchanged.
+    EXPECT_EQ(run.expect_picture(test_name()), "");
+    expect_clean_close(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+namespace
+{
+
+class Signal : public testing::TestWithParam<int>
+{
+};
+
+} // namespace
+
+TEST_P(Signal, EndsTheProgramLikeAClose)
+{
+    SquareRun run;
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    run.settle();
+    run.program().signal(GetParam());
+    const auto status = run.program().wait(20s);
+    EXPECT_EQ(status, std::optional<int>(0)) << describe_status(status) << evidence(run);
+    const CallLog log = run.log();
+    EXPECT_EQ(log.problem, "") << evidence(run);
+    ASSERT_FALSE(log.events.empty()) << evidence(run);
+    EXPECT_EQ(log.events.back(), SDL_QUIT) << evidence(run);
+    EXPECT_EQ(log.after_loop, std::vector<std::string>{"SDL_Quit()"}) << evidence(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loop, Signal, testing::Values(SIGTERM, SIGINT),
+                         [](const auto& param) { return std::string(sigabbrev_np(param.param)); });
+
+TEST(Arguments, ManyAndOddChangeNothing)
+{
+    std::vector<std::string> arguments = {
+        "--help",    "-h",
+        "--version", "",
+        " ",         "-fullscreen",
+        "--width=1", "--",
+        "-",         "%s%n%x",
+        "\xff\xfe",  "\xC3\xA9t\xC3\xA9",
+        "a\nb",      std::string(100000, 'x'),
+    };
+    for (int i = 0; i < 1000; ++i) {
+        arguments.push_back("argument-" + std::to_string(i));
+    }
+    SquareRun run(arguments);
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    EXPECT_EQ(run.log().startup, startup_calls) << evidence(run);
+    EXPECT_EQ(run.expect_picture(test_name()), "");
+    expect_clean_close(run);
+}
+
+namespace
+{
+
+// A run in which a library call fails: the message the program must print
+// (one line, starting so), and the calls it must make.
+struct FailureCase {
+    const char* name;
+    Environment environment;
+    std::string message;
+    std::vector<std::string> startup;
+    size_t frames;
+    std::vector<std::string> after_loop;
+};
+
+void PrintTo(const FailureCase& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
+// A function, not a table of static storage: it is made of other
+// translation units' constants, which exist only once main has started.
+std::vector<FailureCase> failure_cases()
+{
+    return {
+        {"UnknownVideoDriver",
+         {{"SDL_VIDEODRIVER", "no-such-driver"}},
+         "SDL_Init failed: ",
+         {"SDL_Init(0x20) = -1"},
+         0,
+         {}},
+        {"VideoDriverWithoutOpenGL",
+         {{"SDL_VIDEODRIVER", "dummy"}},
+         "SDL_SetVideoMode failed: ",
+         {startup_calls[0], startup_calls[1], "SDL_SetVideoMode(640, 480, 32, 0x2) = NULL",
+          "SDL_Quit()"},
+         0,
+         {}},
+        {"FirstWaitReturnsZero",
+         {{"CALL_LOG_FAIL_WAIT", "1:0"}},
+         "SDL_WaitEvent failed: injected failure",
+         startup_calls,
+         0,
+         {"SDL_WaitEvent() = 0 injected", "SDL_Quit()"}},
+        {"FirstWaitReturnsMinusOne",
+         {{"CALL_LOG_FAIL_WAIT", "1:-1"}},
+         "SDL_WaitEvent failed: injected failure",
+         startup_calls,
+         0,
+         {"SDL_WaitEvent() = -1 injected", "SDL_Quit()"}},
+        {"WaitFailsAfterTwoFrames",
+         {{"CALL_LOG_FAIL_WAIT", "3:0"}},
+         "SDL_WaitEvent failed: injected failure",
+         startup_calls,
+         2,
+         {"SDL_WaitEvent() = 0 injected", "SDL_Quit()"}},
+    };
+}
+
+class Failure : public testing::TestWithParam<FailureCase>
+{
+};
+
+} // namespace
+
+// The failed wait's event record holds a quit event (see call_log.cpp): a
+// program that read it would draw one more frame and exit with status 0.
+TEST_P(Failure, PrintsOneLineAndExitsWithStatus1)
+{
+    const FailureCase& failure = GetParam();
+    SquareRun run({}, failure.environment);
+    // Pointer motion gives the program events until it ends, wherever it fails.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::optional<int> status;
+    for (int step = 0; !(status = run.program().wait(100ms)); ++step) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        if (const WindowId window = run.client().find_window(window_title, 0ms)) {
+            run.client().move_pointer(window, 100 + step % 400, 100);
+        }
+    }
+    EXPECT_EQ(status, std::optional<int>(1)) << describe_status(status) << evidence(run);
+
+    const std::string message = run.program().standard_error();
+    EXPECT_EQ(message.rfind(failure.message, 0), 0u) << message;
+    EXPECT_GT(message.size(), failure.message.size()) << "no reason given: " << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(message.back(), '\n') << message;
+    EXPECT_EQ(run.program().standard_output(), "");
+
+    const CallLog log = run.log();
+    EXPECT_EQ(log.problem, "") << evidence(run);
+    EXPECT_EQ(log.startup, failure.startup) << evidence(run);
+    EXPECT_EQ(log.events.size(), failure.frames) << evidence(run);
+    EXPECT_EQ(log.after_loop, failure.after_loop) << evidence(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, Failure, testing::ValuesIn(failure_cases()),
+                         [](const auto& param) { return std::string(param.param.name); });

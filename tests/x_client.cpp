@@ -9,9 +9,11 @@
 #include <thread>
 #include <vector>
 
-namespace testkit {
+namespace testkit
+{
 
-namespace {
+namespace
+{
 
 int protocol_errors = 0;
 
@@ -86,7 +88,8 @@ Window XClient::find_window(const std::string& title, std::chrono::milliseconds 
                 name = property(window, "WM_NAME");
             }
             XWindowAttributes attributes;
-            if (name && name->first == title && XGetWindowAttributes(display_, window, &attributes) &&
+            if (name && name->first == title &&
+                XGetWindowAttributes(display_, window, &attributes) &&
                 attributes.map_state == IsViewable) {
                 return window;
             }

@@ -13,7 +13,8 @@
 // code, so they stay inside x_client.cpp.
 struct _XDisplay;
 
-namespace testkit {
+namespace testkit
+{
 
 using namespace std::chrono_literals;
 
@@ -25,8 +26,9 @@ struct SizeHints {
     std::optional<std::pair<int, int>> maximum;
 };
 
-class XClient {
-public:
+class XClient
+{
+  public:
     // Throws std::runtime_error when the display cannot be opened.
     explicit XClient(const std::string& display);
     ~XClient();
@@ -58,7 +60,7 @@ public:
     // Number of X protocol errors seen so far (they are counted, not fatal).
     int errors() const;
 
-private:
+  private:
     _XDisplay* display_ = nullptr;
 };
 

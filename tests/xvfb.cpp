@@ -9,7 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace testkit {
+namespace testkit
+{
 
 Xvfb::Xvfb(std::chrono::milliseconds timeout)
 {

@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 
-namespace testkit {
+namespace testkit
+{
 
-class Xvfb {
-public:
+class Xvfb
+{
+  public:
     // Starts the server and waits until it accepts clients. Throws
     // std::runtime_error, with the server's own output, when it dies or does
     // not get ready within `timeout`.
@@ -23,11 +25,14 @@ public:
     Xvfb& operator=(const Xvfb&) = delete;
 
     // The display name, such as ":3".
-    const std::string& display() const { return display_; }
+    const std::string& display() const
+    {
+        return display_;
+    }
     // Ends the server at once, as a crash would.
     void kill_now();
 
-private:
+  private:
     TemporaryDirectory directory_;
     std::unique_ptr<ChildProcess> server_;
     std::string display_;
