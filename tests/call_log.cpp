@@ -41,6 +41,9 @@ int log_fd()
     return fd;
 }
 
+// printf-style, so that every hooked call can log in one line; the format
+// attribute has the compiler check each use.
+// NOLINTNEXTLINE(cert-dcl50-cpp)
 __attribute__((format(printf, 1, 2))) void record(const char* format, ...)
 {
     const int fd = log_fd();
@@ -50,6 +53,7 @@ __attribute__((format(printf, 1, 2))) void record(const char* format, ...)
     char line[1024];
     va_list args;
     va_start(args, format);
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): va_start is just above
     const int length = std::vsnprintf(line, sizeof line - 1, format, args);
     va_end(args);
     if (length < 0) {
@@ -88,7 +92,7 @@ template <typename Function> Function next(const char* name)
     return reinterpret_cast<Function>(symbol);
 }
 
-#define NEXT(name) next<decltype(&name)>(#name)
+#define NEXT(name) next<decltype(&(name))>(#name)
 
 // A C string as a quoted literal: printable ASCII as it is, other bytes as \xHH.
 std::string quoted(const char* text)

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
             return status.value_or(1);
         };
 
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         Observed observed;
         WindowId window = 0;
         bool nudged = false;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -42,6 +43,7 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     std::vector<std::string> argv_storage = {path};
     argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(argv_storage.size() + 1);
     for (auto& argument : argv_storage) {
         argv.push_back(argument.data());
     }
@@ -62,10 +64,13 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
         }
     }
     std::vector<std::string> env_storage;
+    env_storage.reserve(variables.size());
     for (const auto& [key, value] : variables) {
-        env_storage.push_back(key + "=" + value);
+        env_storage.push_back(key);
+        env_storage.back().append("=").append(value);
     }
     std::vector<char*> envp;
+    envp.reserve(env_storage.size() + 1);
     for (auto& entry : env_storage) {
         envp.push_back(entry.data());
     }
@@ -208,6 +213,32 @@ std::string describe_status(std::optional<int> status)
         return "killed by signal " + std::to_string(number) + " (" + strsignal(number) + ")";
     }
     return "exit status " + std::to_string(*status);
+}
+
+long peak_resident_kib(pid_t pid)
+{
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
+}
+
+std::vector<std::string> mapped_files(pid_t pid)
+{
+    std::istringstream maps(read_file("/proc/" + std::to_string(pid) + "/maps"));
+    std::vector<std::string> files;
+    for (std::string line; std::getline(maps, line);) {
+        const auto path = line.find('/');
+        if (path != std::string::npos) {
+            files.push_back(line.substr(path));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
 }
 
 } // namespace testkit

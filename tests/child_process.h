@@ -76,6 +76,11 @@ class TemporaryDirectory
 
 std::string read_file(const std::string& path);
 
+// The files a running process has mapped, such as its shared libraries.
+std::vector<std::string> mapped_files(pid_t pid);
+// A running process's peak resident memory so far (VmHWM), in KiB; 0 if unknown.
+long peak_resident_kib(pid_t pid);
+
 // "exit status 1", "killed by signal 11 (Segmentation fault)", "still running".
 std::string describe_status(std::optional<int> status);
 

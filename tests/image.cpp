@@ -30,7 +30,8 @@ void save_png(const Image& image, const std::string& path)
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    // libpng reports errors by longjmp to here; no C++ object lives in between.
+    if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) { // NOLINT(cert-err52-cpp)
         png_destroy_write_struct(&png, &info);
         throw std::runtime_error("cannot encode " + path + " as PNG");
     }

@@ -14,6 +14,12 @@ std::string program_path()
     return path != nullptr && *path != '\0' ? path : SQUARE_PROGRAM;
 }
 
+std::string sdl_library_dir()
+{
+    const char* dir = std::getenv("SQUARE_SDL_LIBRARY_DIR");
+    return dir != nullptr ? dir : "";
+}
+
 std::string artifact_dir()
 {
     return TEST_ARTIFACT_DIR;
@@ -22,25 +28,46 @@ std::string artifact_dir()
 SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environment& environment)
     : server_(std::make_unique<Xvfb>()), log_path_(directory_.path() + "/calls.log")
 {
-    // A sanitizer's runtime, if any, must stay first among preloaded libraries.
-    const char* preloaded = std::getenv("LD_PRELOAD");
+    // A sanitizer's runtime must come first among preloaded libraries.
     std::string preload = CALL_LOG_LIBRARY;
-    if (preloaded != nullptr && *preloaded != '\0') {
-        preload = std::string(preloaded) + ":" + preload;
-    }
+#ifdef SANITIZER_RUNTIME
+    preload = SANITIZER_RUNTIME ":" + preload;
+#endif
     // The program runs on this test's server only, whatever the session around
     // the test has.
-    Environment full = {
+    environment_ = {
         {"DISPLAY", server_->display()},   {"WAYLAND_DISPLAY", std::nullopt},
         {"SDL_VIDEODRIVER", std::nullopt}, {"LD_PRELOAD", preload},
         {"CALL_LOG_FILE", log_path_},
     };
+#ifdef LEAK_SUPPRESSIONS
+    environment_["LSAN_OPTIONS"] = "suppressions=" LEAK_SUPPRESSIONS ":print_suppressions=0";
+#endif
+    if (const std::string dir = sdl_library_dir(); !dir.empty()) {
+        environment_["LD_LIBRARY_PATH"] = dir;
+    }
     for (const auto& [key, value] : environment) {
-        full[key] = value;
+        environment_[key] = value;
     }
     client_ = std::make_unique<XClient>(server_->display());
-    program_ = std::make_unique<ChildProcess>(program_path(), arguments, full, directory_.path(),
-                                              "square");
+    program_ = std::make_unique<ChildProcess>(program_path(), arguments, environment_,
+                                              directory_.path(), "square");
+}
+
+std::string SquareRun::gl_renderer()
+{
+    Environment environment = environment_;
+    environment["LD_PRELOAD"] = std::nullopt;
+    ChildProcess glxinfo("/usr/bin/glxinfo", {"-B"}, environment, directory_.path(), "glxinfo");
+    glxinfo.wait(20s);
+    const std::string output = glxinfo.standard_output();
+    const std::string label = "OpenGL renderer string: ";
+    const auto start = output.find(label);
+    if (start == std::string::npos) {
+        return "unknown (glxinfo -B said: " + glxinfo.standard_error() + ")";
+    }
+    const auto end = output.find('\n', start);
+    return output.substr(start + label.size(), end - start - label.size());
 }
 
 std::string SquareRun::log_text() const
@@ -128,7 +155,7 @@ std::string SquareRun::expect_picture(const std::string& name, std::chrono::mill
     if (!observed.differences.empty() && observed.frame) {
         const std::string path = artifact_dir() + "/" + name + ".png";
         save_png(*observed.frame, path);
-        observed.differences += "\nThe frame is saved as " + path;
+        observed.differences += "\nThe frame, drawn by " + gl_renderer() + ", is saved as " + path;
     }
     return observed.differences;
 }

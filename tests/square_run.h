@@ -19,6 +19,10 @@ namespace testkit
 // The program under test: $SQUARE_EXECUTABLE if set (an installed copy, say),
 // otherwise the one from this build tree.
 std::string program_path();
+// The SDL 1.2 runtime the program is to run on: the directory that holds its
+// libSDL-1.2.so.0 ($SQUARE_SDL_LIBRARY_DIR), or empty for the one it was built
+// against.
+std::string sdl_library_dir();
 // Where tests leave evidence for a person to look at, such as PNGs of wrong frames.
 std::string artifact_dir();
 
@@ -51,6 +55,10 @@ class SquareRun
         return *client_;
     }
 
+    // The renderer that draws the program's GL, as GL names it ("llvmpipe
+    // (LLVM 15.0.6, 256 bits)", say), asked in the program's own environment.
+    std::string gl_renderer();
+
     CallLog log() const;
     std::string log_text() const;
 
@@ -65,7 +73,7 @@ class SquareRun
     WindowId window();
     // Waits until the window shows the expected picture. Empty on success;
     // otherwise the differences in the last frame read, which is saved as
-    // `<artifact_dir>/<name>.png`.
+    // `<artifact_dir>/<name>.png`, and the renderer that drew it.
     std::string expect_picture(const std::string& name, std::chrono::milliseconds timeout = 10s);
 
     // Closes the window as a window manager does and waits for the program to
@@ -76,6 +84,7 @@ class SquareRun
     std::unique_ptr<Xvfb> server_;
     TemporaryDirectory directory_;
     std::string log_path_;
+    Environment environment_;
     std::unique_ptr<ChildProcess> program_;
     std::unique_ptr<XClient> client_;
     WindowId window_ = 0;

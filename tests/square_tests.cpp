@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -81,12 +82,46 @@ TEST(Window, HasItsTitleAndAFixedSizeOf640By480)
     expect_clean_close(run);
 }
 
-TEST(Picture, ShowsTheShadedQuadrilateralOnBlack)
+namespace
+{
+
+// Mesa's two software renderers, chosen by GALLIUM_DRIVER.
+class Renderer : public testing::TestWithParam<const char*>
+{
+};
+
+} // namespace
+
+TEST_P(Renderer, ShowsTheShadedQuadrilateralOnBlack)
+{
+    SquareRun run({}, {{"GALLIUM_DRIVER", GetParam()}});
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    const std::string renderer = run.gl_renderer();
+    EXPECT_EQ(renderer.rfind(GetParam(), 0), 0u) << "drawn by " << renderer;
+    const std::string differences = run.expect_picture(test_name());
+    EXPECT_EQ(differences, "") << evidence(run);
+    expect_clean_close(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Picture, Renderer, testing::Values("llvmpipe", "softpipe"),
+                         [](const auto& param) { return std::string(param.param); });
+
+// The suite runs once on each SDL 1.2 runtime: the program must have loaded
+// the one meant, not whichever the system has.
+TEST(Runtime, IsTheOneThisRunIsFor)
 {
     SquareRun run;
     ASSERT_NE(run.window(), 0u) << evidence(run);
-    const std::string differences = run.expect_picture(test_name());
-    EXPECT_EQ(differences, "") << evidence(run);
+    const std::string dir = sdl_library_dir();
+    const auto expected = std::filesystem::canonical(dir.empty() ? std::string(LINKED_SDL_LIBRARY)
+                                                                 : dir + "/libSDL-1.2.so.0");
+    std::vector<std::string> loaded;
+    for (const std::string& file : mapped_files(run.program().pid())) {
+        if (file.find("/libSDL-1.2.so") != std::string::npos) {
+            loaded.push_back(file);
+        }
+    }
+    EXPECT_EQ(loaded, std::vector<std::string>{expected.string()});
     expect_clean_close(run);
 }
 
@@ -199,10 +234,10 @@ TEST_P(InputEvent, GivesOneFrameEachAndDoesNotEndTheProgram)
     const size_t before = run.settle().events.size();
 
     input.send(run.client(), window);
-    CallLog log = run.wait_for([&](const CallLog& current) {
+    run.wait_for([&](const CallLog& current) {
         return contains_in_order(current.events, before, input.events);
     });
-    log = run.settle();
+    const CallLog log = run.settle();
     EXPECT_TRUE(contains_in_order(log.events, before, input.events))
         << "the input did not reach the program as the expected events" << evidence(run);
     EXPECT_EQ(log.problem, "") << evidence(run);
@@ -242,6 +277,53 @@ TEST_P(Signal, EndsTheProgramLikeAClose)
 
 INSTANTIATE_TEST_SUITE_P(Loop, Signal, testing::Values(SIGTERM, SIGINT),
                          [](const auto& param) { return std::string(sigabbrev_np(param.param)); });
+
+TEST(Faults, LosingTheXServerEndsTheProgramWithAFailingStatus)
+{
+    SquareRun run;
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    run.settle();
+    run.server().kill_now();
+    const auto status = run.program().wait(5s);
+    ASSERT_TRUE(status.has_value()) << "still running 5 s after its X server died" << evidence(run);
+    EXPECT_NE(*status, 0) << describe_status(status) << evidence(run);
+    EXPECT_EQ(run.log().problem, "") << evidence(run);
+}
+
+// SDL 1.2 keeps a bounded event queue, so some of a burst may never reach the
+// program; what does reach it must each give one frame, and must not make it
+// grow.
+TEST(Faults, ABurstOf10000EventsGivesOneFrameEachWithoutGrowth)
+{
+    constexpr int burst = 10000;
+    SquareRun run;
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << evidence(run);
+    run.client().move_pointer(window, 10, 10);
+    const size_t before = run.settle().events.size();
+    const long peak_before = peak_resident_kib(run.program().pid());
+    ASSERT_GT(peak_before, 0);
+
+    for (int i = 0; i < burst; ++i) {
+        run.client().move_pointer(window, 20 + i % 600, 20 + (i / 600) % 440);
+    }
+    const CallLog log = run.settle(500ms, 100s);
+    EXPECT_EQ(log.problem, "") << evidence(run);
+    EXPECT_FALSE(log.mid_frame) << evidence(run);
+    EXPECT_TRUE(log.after_loop.empty()) << evidence(run);
+    const size_t received = log.events.size() - before;
+    EXPECT_GT(received, 0u);
+    EXPECT_LE(received, static_cast<size_t>(burst) + 10) << "more events than were sent";
+    std::printf("%zu of %d pointer motions reached the program\n", received, burst);
+    RecordProperty("events_received", std::to_string(received));
+
+    const long peak_after = peak_resident_kib(run.program().pid());
+    EXPECT_LE(peak_after, peak_before + peak_before / 10)
+        << "peak resident memory grew from " << peak_before << " KiB to " << peak_after
+        << " KiB over the burst";
+    EXPECT_EQ(run.expect_picture(test_name()), "");
+    expect_clean_close(run);
+}
 
 TEST(Arguments, ManyAndOddChangeNothing)
 {
@@ -335,7 +417,7 @@ TEST_P(Failure, PrintsOneLineAndExitsWithStatus1)
     const FailureCase& failure = GetParam();
     SquareRun run({}, failure.environment);
     // Pointer motion gives the program events until it ends, wherever it fails.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::optional<int> status;
     for (int step = 0; !(status = run.program().wait(100ms)); ++step) {
         if (std::chrono::steady_clock::now() >= deadline) {

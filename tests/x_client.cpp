@@ -15,13 +15,23 @@ namespace testkit
 namespace
 {
 
-int protocol_errors = 0;
-
-int count_error(Display*, XErrorEvent*)
+// A request on a window that has just gone away fails with a protocol error;
+// Xlib's default for one is to end the process. The callers look at results
+// instead.
+int ignore_error(Display* /*display*/, XErrorEvent* /*error*/)
 {
-    ++protocol_errors;
     return 0;
 }
+
+// Some tests kill the X server on purpose. Xlib's default for a lost
+// connection is to end the process; these let the test go on, with every
+// later request on that connection doing nothing.
+int ignore_lost_connection(Display* /*display*/)
+{
+    return 0;
+}
+
+void keep_running(Display* /*display*/, void* /*data*/) {}
 
 template <typename T> using XPointer = std::unique_ptr<T, int (*)(void*)>;
 
@@ -33,7 +43,9 @@ XClient::XClient(const std::string& display)
     if (display_ == nullptr) {
         throw std::runtime_error("cannot open X display " + display);
     }
-    XSetErrorHandler(count_error);
+    XSetErrorHandler(ignore_error);
+    XSetIOErrorHandler(ignore_lost_connection);
+    XSetIOErrorExitHandler(display_, keep_running, nullptr);
     int event_base = 0;
     int error_base = 0;
     int major = 0;
@@ -47,11 +59,6 @@ XClient::XClient(const std::string& display)
 XClient::~XClient()
 {
     XCloseDisplay(display_);
-}
-
-int XClient::errors() const
-{
-    return protocol_errors;
 }
 
 std::optional<std::pair<std::string, std::string>> XClient::property(Window window,
@@ -162,7 +169,7 @@ std::optional<Image> XClient::capture(Window window)
     Image image;
     image.width = attributes.width;
     image.height = attributes.height;
-    image.bytes.reserve(static_cast<size_t>(image.width * image.height * 3));
+    image.bytes.reserve(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const unsigned long pixel = XGetPixel(raw, x, y);

@@ -11,7 +11,7 @@
 
 // Xlib's headers define macros (None, Bool, Status...) that clash with other
 // code, so they stay inside x_client.cpp.
-struct _XDisplay;
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name for Display
 
 namespace testkit
 {
@@ -56,9 +56,6 @@ class XClient
     // Asks the window to close, as a window manager's close button does: a
     // WM_DELETE_WINDOW client message.
     void request_close(WindowId window);
-
-    // Number of X protocol errors seen so far (they are counted, not fatal).
-    int errors() const;
 
   private:
     _XDisplay* display_ = nullptr;
