@@ -317,10 +317,14 @@ TEST(Faults, ABurstOf10000EventsGivesOneFrameEachWithoutGrowth)
     std::printf("%zu of %d pointer motions reached the program\n", received, burst);
     RecordProperty("events_received", std::to_string(received));
 
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer holds freed memory back for a while to catch late
+    // uses, so a sanitized program's peak says nothing about growth.
     const long peak_after = peak_resident_kib(run.program().pid());
     EXPECT_LE(peak_after, peak_before + peak_before / 10)
         << "peak resident memory grew from " << peak_before << " KiB to " << peak_after
         << " KiB over the burst";
+#endif
     EXPECT_EQ(run.expect_picture(test_name()), "");
     expect_clean_close(run);
 }
