@@ -1,0 +1,40 @@
+#!/bin/sh
+# Installs the build in BUILD_DIR into a scratch prefix with `cmake --install`
+# and checks what a desktop expects to find there: the program, a valid desktop
+# entry, the icon and a manual page that renders without warnings.
+set -eu
+
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+failed=0
+for file in bin/square share/applications/square.desktop \
+    share/icons/hicolor/256x256/apps/square.png share/man/man1/square.1.gz \
+    share/doc/square/copyright share/doc/square/changelog.gz; do
+    if [ ! -f "$prefix/$file" ]; then
+        echo "not installed: $file"
+        failed=1
+    fi
+done
+[ "$failed" -eq 0 ] || exit 1
+
+[ -x "$prefix/bin/square" ] || { echo "bin/square is not executable"; exit 1; }
+desktop-file-validate "$prefix/share/applications/square.desktop"
+case $(file -b "$prefix/share/icons/hicolor/256x256/apps/square.png") in
+"PNG image data, 256 x 256,"*) ;;
+*) echo "the icon is not a 256 x 256 PNG"; exit 1 ;;
+esac
+warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/square.1.gz" 2>&1 >/dev/null)
+if [ -n "$warnings" ]; then
+    echo "the manual page has problems:"
+    echo "$warnings"
+    exit 1
+fi
+for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS; do
+    if ! MANWIDTH=80 man -l "$prefix/share/man/man1/square.1.gz" 2>/dev/null | grep -q "^$section"; then
+        echo "the manual page has no $section section"
+        exit 1
+    fi
+done

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Builds the Debian package with scripts/package, checks it with lintian,
+# installs it on this machine and runs the installed /usr/bin/square through
+# the end-to-end window and picture tests (TESTS is the test program). A
+# package that was not installed before is removed again afterwards.
+set -eu
+
+root=$1
+tests=$2
+"$root/scripts/install-packages" lintian
+
+package=$("$root/scripts/package" | tail -n 1)
+lintian --fail-on error --no-tag-display-limit "$package"
+
+if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
+was_installed=$(dpkg-query -W -f='${Status}' square 2>/dev/null || true)
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "$package" >/dev/null
+case "$was_installed" in
+*" installed") ;;
+*) trap '$as_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q square >/dev/null' EXIT ;;
+esac
+
+SQUARE_EXECUTABLE=/usr/bin/square "$tests" --gtest_filter='Window.*:Picture/*:Runtime.*'
