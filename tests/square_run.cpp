@@ -54,6 +54,7 @@ SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environmen
         environment_[key] = value;
     }
     client_ = std::make_unique<XClient>(server_->display());
+    started_ = std::chrono::steady_clock::now();
     program_ = std::make_unique<ChildProcess>(program_path(), arguments, environment_,
                                               directory_.path(), "square");
 }

@@ -59,6 +59,12 @@ class SquareRun
     // (LLVM 15.0.6, 256 bits)", say), asked in the program's own environment.
     std::string gl_renderer();
 
+    // When the program was started.
+    std::chrono::steady_clock::time_point started() const
+    {
+        return started_;
+    }
+
     CallLog log() const;
     std::string log_text() const;
 
@@ -85,6 +91,7 @@ class SquareRun
     TemporaryDirectory directory_;
     std::string log_path_;
     Environment environment_;
+    std::chrono::steady_clock::time_point started_;
     std::unique_ptr<ChildProcess> program_;
     std::unique_ptr<XClient> client_;
     WindowId window_ = 0;
