@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,7 +119,8 @@ long context_switches(pid_t pid)
 double percentile(std::vector<double> values, double fraction)
 {
     std::sort(values.begin(), values.end());
-    const auto index = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    const auto index =
+        static_cast<size_t>(std::lround(fraction * static_cast<double>(values.size() - 1)));
     return values[index];
 }
 
@@ -126,16 +128,11 @@ using Figures = std::map<std::string, double>;
 
 // The figures' names, in the order they are printed, with their units.
 const std::vector<std::pair<std::string, std::string>> figure_names = {
-    {"start to first frame", "ms"},
-    {"event to frame p50", "ms"},
-    {"event to frame p90", "ms"},
-    {"idle CPU", "ms/s"},
-    {"idle wake-ups", "/s"},
-    {"burst frames", "of 1000"},
-    {"burst drain", "ms"},
-    {"burst events lost", "of 1000"},
-    {"peak resident", "MiB"},
-    {"threads", ""},
+    {"start to first frame", "ms"}, {"event to frame p50", "ms"},
+    {"event to frame p90", "ms"},   {"idle CPU", "ms/s"},
+    {"idle wake-ups", "/s"},        {"burst frames", "of 1000"},
+    {"burst drain", "ms"},          {"burst events lost", "of 1000"},
+    {"peak resident", "MiB"},       {"threads", ""},
     {"close to exit", "ms"},
 };
 
@@ -159,7 +156,8 @@ Figures measure(const Environment& environment)
     figures["threads"] = static_cast<double>(status_field(pid, "/status", "Threads"));
 
     std::vector<double> latencies;
-    std::mt19937 random(12345);
+    // A fixed seed, so that every run and configuration meets the same phases.
+    std::mt19937 random(12345); // NOLINT(cert-msc32-c,cert-msc51-cpp)
     std::uniform_int_distribution<long> jitter(
         0, std::chrono::duration_cast<std::chrono::microseconds>(latency_jitter).count());
     for (int i = 0; i < latency_events; ++i) {
@@ -183,7 +181,8 @@ Figures measure(const Environment& environment)
     std::this_thread::sleep_for(idle_time);
     const double seconds = std::chrono::duration<double>(idle_time).count();
     figures["idle CPU"] = (cpu_seconds(pid) - cpu_before) * 1000.0 / seconds;
-    figures["idle wake-ups"] = static_cast<double>(context_switches(pid) - switches_before) / seconds;
+    figures["idle wake-ups"] =
+        static_cast<double>(context_switches(pid) - switches_before) / seconds;
 
     const CallLog before = run.settle();
     const size_t swaps_before = count_swaps(run.log_text());
@@ -194,7 +193,8 @@ Figures measure(const Environment& environment)
     // Drained once the log has not changed for half a second.
     std::string last = run.log_text();
     auto last_change = Clock::now();
-    while (Clock::now() - last_change < 500ms) {
+    const auto quiet = std::chrono::milliseconds(500);
+    while (Clock::now() - last_change < quiet) {
         std::this_thread::sleep_for(poll_interval);
         std::string now = run.log_text();
         if (now != last) {
@@ -270,7 +270,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--runs" && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
+            runs = std::max(1, static_cast<int>(std::strtol(argv[++i], nullptr, 10)));
         } else if (argument == "--classic-sdl" && i + 1 < argc) {
             classic_dir = argv[++i];
         } else if (argument == "--json" && i + 1 < argc) {
@@ -304,8 +304,9 @@ int main(int argc, char** argv)
         for (const auto& [runtime, environment] : runtimes) {
             Environment with_program = environment;
             with_program["SQUARE_EXECUTABLE"] = path;
-            configurations.emplace_back(program.empty() ? runtime : runtime + ", " + program,
-                                        with_program);
+            configurations.emplace_back(
+                program.empty() ? runtime : std::string(runtime).append(", ").append(program),
+                with_program);
         }
     }
 
@@ -335,7 +336,8 @@ int main(int argc, char** argv)
     }
     std::printf("\n");
     for (const auto& [figure, unit] : figure_names) {
-        const std::string label = unit.empty() ? figure : figure + " (" + unit + ")";
+        const std::string label =
+            unit.empty() ? figure : std::string(figure).append(" (").append(unit).append(")");
         std::printf("%-28s", label.c_str());
         for (const auto& configuration : configurations) {
             std::printf(" | %-26s", summary(results[configuration.first][figure]).c_str());
@@ -352,8 +354,9 @@ int main(int argc, char** argv)
         for (size_t f = 0; f < figure_names.size(); ++f) {
             const auto& [figure, unit] = figure_names[f];
             const auto& values = results[name][figure];
-            json << (f == 0 ? "" : ",") << "\n      " << json_string(figure) << ": {\"unit\": "
-                 << json_string(unit) << ", \"values\": " << json_number_list(values);
+            json << (f == 0 ? "" : ",") << "\n      " << json_string(figure)
+                 << ": {\"unit\": " << json_string(unit)
+                 << ", \"values\": " << json_number_list(values);
             if (!values.empty()) {
                 json << ", \"median\": " << percentile(values, 0.5);
             }
