@@ -129,10 +129,10 @@ WaitFailure wait_failure()
 {
     static const WaitFailure failure = [] {
         WaitFailure parsed;
-        const char* spec = std::getenv("CALL_LOG_FAIL_WAIT");
-        if (spec != nullptr) {
+        const char* setting = std::getenv("CALL_LOG_FAIL_WAIT");
+        if (setting != nullptr) {
             char* end = nullptr;
-            parsed.call = std::strtol(spec, &end, 10);
+            parsed.call = std::strtol(setting, &end, 10);
             if (*end == ':') {
                 parsed.result = static_cast<int>(std::strtol(end + 1, nullptr, 10));
             }
