@@ -75,18 +75,6 @@ std::optional<Clock::time_point> wait_for_swap(const SquareRun& run, size_t swap
     return std::nullopt;
 }
 
-// A field of /proc/PID/status, as a number.
-long status_field(pid_t pid, const std::string& path, const std::string& name)
-{
-    std::istringstream status(read_file("/proc/" + std::to_string(pid) + path));
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(name + ":", 0) == 0) {
-            return std::stol(line.substr(name.size() + 1));
-        }
-    }
-    return 0;
-}
-
 // CPU time of all the process's threads, in seconds.
 double cpu_seconds(pid_t pid)
 {
@@ -109,9 +97,9 @@ long context_switches(pid_t pid)
     long switches = 0;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-        const std::string path = "/task/" + task.path().filename().string() + "/status";
-        switches += status_field(pid, path, "voluntary_ctxt_switches") +
-                    status_field(pid, path, "nonvoluntary_ctxt_switches");
+        const std::string path = task.path().string() + "/status";
+        switches += status_number(path, "voluntary_ctxt_switches") +
+                    status_number(path, "nonvoluntary_ctxt_switches");
     }
     return switches;
 }
@@ -153,7 +141,8 @@ Figures measure(const Environment& environment)
     }
     run.settle();
     figures["peak resident"] = static_cast<double>(peak_resident_kib(pid)) / 1024.0;
-    figures["threads"] = static_cast<double>(status_field(pid, "/status", "Threads"));
+    figures["threads"] =
+        static_cast<double>(status_number("/proc/" + std::to_string(pid) + "/status", "Threads"));
 
     std::vector<double> latencies;
     // A fixed seed, so that every run and configuration meets the same phases.

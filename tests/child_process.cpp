@@ -215,15 +215,21 @@ std::string describe_status(std::optional<int> status)
     return "exit status " + std::to_string(*status);
 }
 
-long peak_resident_kib(pid_t pid)
+long status_number(const std::string& status_path, const std::string& field)
 {
-    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    std::istringstream status(read_file(status_path));
+    const std::string label = field + ":";
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
+        if (line.rfind(label, 0) == 0) {
+            return std::stol(line.substr(label.size()));
         }
     }
     return 0;
+}
+
+long peak_resident_kib(pid_t pid)
+{
+    return status_number("/proc/" + std::to_string(pid) + "/status", "VmHWM");
 }
 
 std::vector<std::string> mapped_files(pid_t pid)

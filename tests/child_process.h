@@ -78,6 +78,9 @@ std::string read_file(const std::string& path);
 
 // The files a running process has mapped, such as its shared libraries.
 std::vector<std::string> mapped_files(pid_t pid);
+// The number in a field of a /proc status file ("VmHWM", "Threads", ...), such
+// as /proc/PID/status or /proc/PID/task/TID/status; 0 if it has none.
+long status_number(const std::string& status_path, const std::string& field);
 // A running process's peak resident memory so far (VmHWM), in KiB; 0 if unknown.
 long peak_resident_kib(pid_t pid);
 
