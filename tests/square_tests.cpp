@@ -43,11 +43,10 @@ std::string test_name()
     return name;
 }
 
-// Closes the window and checks the end of a good run: the quit event's own
-// frame, SDL_Quit, exit status 0, and nothing printed.
-void expect_clean_close(SquareRun& run)
+// Checks the end of a good run, however it was asked to end: the quit event's
+// own frame, SDL_Quit, exit status 0, and nothing printed.
+void expect_clean_end(SquareRun& run, std::optional<int> status)
 {
-    const auto status = run.close();
     EXPECT_EQ(status, std::optional<int>(0)) << describe_status(status) << evidence(run);
     const CallLog log = run.log();
     EXPECT_EQ(log.problem, "") << evidence(run);
@@ -58,6 +57,12 @@ void expect_clean_close(SquareRun& run)
     EXPECT_EQ(log.after_loop, std::vector<std::string>{"SDL_Quit()"}) << evidence(run);
     EXPECT_EQ(run.program().standard_output(), "");
     EXPECT_EQ(run.program().standard_error(), "");
+}
+
+// Closes the window as a window manager does and checks the end of the run.
+void expect_clean_close(SquareRun& run)
+{
+    expect_clean_end(run, run.close());
 }
 
 } // namespace
@@ -266,13 +271,7 @@ TEST_P(Signal, EndsTheProgramLikeAClose)
     ASSERT_NE(run.window(), 0u) << evidence(run);
     run.settle();
     run.program().signal(GetParam());
-    const auto status = run.program().wait(20s);
-    EXPECT_EQ(status, std::optional<int>(0)) << describe_status(status) << evidence(run);
-    const CallLog log = run.log();
-    EXPECT_EQ(log.problem, "") << evidence(run);
-    ASSERT_FALSE(log.events.empty()) << evidence(run);
-    EXPECT_EQ(log.events.back(), SDL_QUIT) << evidence(run);
-    EXPECT_EQ(log.after_loop, std::vector<std::string>{"SDL_Quit()"}) << evidence(run);
+    expect_clean_end(run, run.program().wait(20s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loop, Signal, testing::Values(SIGTERM, SIGINT),
