@@ -28,19 +28,16 @@ std::string artifact_dir()
 SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environment& environment)
     : server_(std::make_unique<Xvfb>()), log_path_(directory_.path() + "/calls.log")
 {
-    // A sanitizer's runtime must come first among preloaded libraries.
-    std::string preload = CALL_LOG_LIBRARY;
-#ifdef SANITIZER_RUNTIME
-    preload = SANITIZER_RUNTIME ":" + preload;
-#endif
     // The program runs on this test's server only, whatever the session around
     // the test has.
     environment_ = {
         {"DISPLAY", server_->display()},   {"WAYLAND_DISPLAY", std::nullopt},
-        {"SDL_VIDEODRIVER", std::nullopt}, {"LD_PRELOAD", preload},
+        {"SDL_VIDEODRIVER", std::nullopt}, {"LD_PRELOAD", CALL_LOG_LIBRARY},
         {"CALL_LOG_FILE", log_path_},
     };
 #ifdef SANITIZER_RUNTIME
+    // A sanitizer's runtime must come first among preloaded libraries.
+    environment_["LD_PRELOAD"] = SANITIZER_RUNTIME ":" CALL_LOG_LIBRARY;
     // The program allocates nothing itself. What the leak checker finds at
     // its exit was allocated by modules that SDL and Mesa have unloaded by
     // then, so it cannot even be told apart; memory errors and undefined
