@@ -12,12 +12,11 @@ tests=$2
 package=$("$root/scripts/package" | tail -n 1)
 lintian --fail-on error --no-tag-display-limit "$package"
 
-if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
 was_installed=$(dpkg-query -W -f='${Status}' square 2>/dev/null || true)
-$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "$package" >/dev/null
+"$root/scripts/apt-as-root" install -y -q --reinstall "$package" >/dev/null
 case "$was_installed" in
 *" installed") ;;
-*) trap '$as_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q square >/dev/null' EXIT ;;
+*) trap '"$root/scripts/apt-as-root" remove -y -q square >/dev/null' EXIT ;;
 esac
 
 SQUARE_EXECUTABLE=/usr/bin/square "$tests" --gtest_filter='Window.*:Picture/*:Runtime.*'
