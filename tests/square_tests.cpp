@@ -5,6 +5,7 @@
 #include "call_log_reader.h"
 #include "expected_window.h"
 #include "square_run.h"
+#include "test_support.h"
 
 #include "SDL.h"
 
@@ -20,52 +21,6 @@
 #include <thread>
 
 using namespace testkit;
-
-namespace
-{
-
-// The log and the program's output, for the message of a failed assertion.
-std::string evidence(const SquareRun& run)
-{
-    return "\ncall log:\n" + numbered(run.log_text()) + "stderr:\n" +
-           const_cast<SquareRun&>(run).program().standard_error();
-}
-
-std::string test_name()
-{
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
-    return name;
-}
-
-// Checks the end of a good run, however it was asked to end: the quit event's
-// own frame, SDL_Quit, exit status 0, and nothing printed.
-void expect_clean_end(SquareRun& run, std::optional<int> status)
-{
-    EXPECT_EQ(status, std::optional<int>(0)) << describe_status(status) << evidence(run);
-    const CallLog log = run.log();
-    EXPECT_EQ(log.problem, "") << evidence(run);
-    EXPECT_EQ(log.startup, startup_calls) << evidence(run);
-    ASSERT_FALSE(log.events.empty()) << evidence(run);
-    EXPECT_EQ(log.events.back(), SDL_QUIT)
-        << "the last frame follows the quit event" << evidence(run);
-    EXPECT_EQ(log.after_loop, std::vector<std::string>{"SDL_Quit()"}) << evidence(run);
-    EXPECT_EQ(run.program().standard_output(), "");
-    EXPECT_EQ(run.program().standard_error(), "");
-}
-
-// Closes the window as a window manager does and checks the end of the run.
-void expect_clean_close(SquareRun& run)
-{
-    expect_clean_end(run, run.close());
-}
-
-} // namespace
 
 TEST(Window, HasItsTitleAndAFixedSizeOf640By480)
 {
@@ -170,18 +125,6 @@ void PrintTo(const InputCase& input, std::ostream* out)
     *out << input.name;
 }
 
-void press_key(XClient& client, const char* key)
-{
-    client.key(key, true);
-    client.key(key, false);
-}
-
-void click(XClient& client, unsigned int button)
-{
-    client.button(button, true);
-    client.button(button, false);
-}
-
 const InputCase input_cases[] = {
     {"PointerMotion",
      [](XClient& client, WindowId window) {
@@ -282,7 +225,7 @@ TEST(Faults, LosingTheXServerEndsTheProgramWithAFailingStatus)
     SquareRun run;
     ASSERT_NE(run.window(), 0u) << evidence(run);
     run.settle();
-    run.server().kill_now();
+    run.desktop().kill_now();
     const auto status = run.program().wait(5s);
     ASSERT_TRUE(status.has_value()) << "still running 5 s after its X server died" << evidence(run);
     EXPECT_NE(*status, 0) << describe_status(status) << evidence(run);

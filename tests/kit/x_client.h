@@ -57,6 +57,27 @@ class XClient
     // WM_DELETE_WINDOW client message.
     void request_close(WindowId window);
 
+    // What a desktop does with windows. The window's parent: the root window
+    // on a bare server, a frame under a reparenting window manager.
+    WindowId parent(WindowId window);
+    WindowId root();
+    // Where the window's top left corner is on the screen.
+    std::pair<int, int> position(WindowId window);
+    // Requests to the window manager, sent to the root window as a taskbar or
+    // pager sends them (EWMH): close the window, maximise it, move it to
+    // (x, y), and give it a new size.
+    void request_wm_close(WindowId window);
+    void request_maximize(WindowId window);
+    void request_move(WindowId window, int x, int y);
+    void request_resize(WindowId window, int width, int height);
+    // Another window, mapped over the whole of `window` and above it, which
+    // no window manager moves (override-redirect); destroy() takes it away.
+    WindowId cover(WindowId window);
+    void destroy(WindowId window);
+    // True once some client owns the selection (WM_S0 for a window manager,
+    // _NET_WM_CM_S0 for a compositing manager), waiting up to `timeout`.
+    bool wait_for_owner(const char* selection, std::chrono::milliseconds timeout);
+
   private:
     _XDisplay* display_ = nullptr;
 };

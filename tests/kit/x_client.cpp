@@ -227,4 +227,130 @@ void XClient::request_close(Window window)
     XSync(display_, False);
 }
 
+Window XClient::parent(Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, window, &root, &parent, &children, &count)) {
+        return 0;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return parent;
+}
+
+Window XClient::root()
+{
+    return DefaultRootWindow(display_);
+}
+
+std::pair<int, int> XClient::position(Window window)
+{
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+namespace
+{
+
+// An EWMH request about `window` to the window manager, as a pager sends it.
+void send_to_window_manager(Display* display, Window window, const char* type,
+                            const std::vector<long>& data)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    for (size_t i = 0; i < data.size() && i < 5; ++i) {
+        event.xclient.data.l[i] = data[i];
+    }
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+// The source indication of EWMH requests: a pager or taskbar, which window
+// managers obey as they obey the user.
+constexpr long from_pager = 2;
+
+} // namespace
+
+void XClient::request_wm_close(Window window)
+{
+    send_to_window_manager(display_, window, "_NET_CLOSE_WINDOW", {CurrentTime, from_pager});
+}
+
+void XClient::request_maximize(Window window)
+{
+    constexpr long add = 1;
+    send_to_window_manager(
+        display_, window, "_NET_WM_STATE",
+        {add, static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+         static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)),
+         from_pager});
+}
+
+namespace
+{
+
+// _NET_MOVERESIZE_WINDOW's first field: which of x, y, width and height are
+// given, and who asks.
+constexpr long move_flags = (1L << 8) | (1L << 9) | (from_pager << 12);
+constexpr long resize_flags = (1L << 10) | (1L << 11) | (from_pager << 12);
+
+} // namespace
+
+void XClient::request_move(Window window, int x, int y)
+{
+    send_to_window_manager(display_, window, "_NET_MOVERESIZE_WINDOW", {move_flags, x, y, 0, 0});
+}
+
+void XClient::request_resize(Window window, int width, int height)
+{
+    send_to_window_manager(display_, window, "_NET_MOVERESIZE_WINDOW",
+                           {resize_flags, 0, 0, width, height});
+}
+
+Window XClient::cover(Window window)
+{
+    const auto [x, y] = position(window);
+    const auto [width, height] = size(window);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    const Window cover =
+        XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, cover);
+    XSync(display_, False);
+    return cover;
+}
+
+void XClient::destroy(Window window)
+{
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
+bool XClient::wait_for_owner(const char* selection, std::chrono::milliseconds timeout)
+{
+    const Atom atom = XInternAtom(display_, selection, False);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (XGetSelectionOwner(display_, atom) == None) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 } // namespace testkit

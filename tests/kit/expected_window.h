@@ -27,4 +27,19 @@ Rgb expected_pixel(int x, int y);
 // first of them as "at (x,y) expected (r,g,b) observed (r,g,b)".
 std::string picture_differences(const Image& image, int reported = 10);
 
+// The smallest box around every pixel that is not black (within the
+// tolerance), right and bottom exclusive; all zero when the image is black.
+struct Box {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+Box lit_area(const Image& image);
+
+// Where the quadrilateral should be when a window of `width` x `height`
+// shows the picture scaled up to fit, centred, with its 4:3 proportions kept,
+// as the SDL-2-based runtime shows it in a window larger than it asked for.
+Box scaled_quadrilateral(int width, int height);
+
 } // namespace testkit

@@ -1,12 +1,12 @@
-// One run of the real program for a test: a private X server, the program
-// started in it with the call log preloaded, and an X client to look at and
-// drive its window.
+// One run of the real program for a test: a private desktop, the program
+// started on it with the call log preloaded (or, for the Windows build, under
+// Wine), and an X client to look at and drive its window.
 #pragma once
 
 #include "call_log_reader.h"
 #include "child_process.h"
+#include "desktop.h"
 #include "x_client.h"
-#include "xvfb.h"
 
 #include <functional>
 #include <memory>
@@ -23,6 +23,13 @@ std::string program_path();
 // libSDL-1.2.so.0 ($SQUARE_SDL_LIBRARY_DIR), or empty for the one it was built
 // against.
 std::string sdl_library_dir();
+// The Windows build to run under Wine instead: a folder that holds
+// square.exe with SDL.dll beside it, such as the Windows build tree or the
+// unpacked zip ($SQUARE_WINDOWS_DIR); empty for the Linux program.
+std::string windows_dir();
+// The Wine prefix the Windows build runs in ($SQUARE_WINEPREFIX, or the one
+// in this build tree that the windows:prefix test makes).
+std::string wine_prefix();
 // Where tests leave evidence for a person to look at, such as PNGs of wrong frames.
 std::string artifact_dir();
 
@@ -41,10 +48,15 @@ class SquareRun
     // this process's own, after DISPLAY and the call log are set up.
     explicit SquareRun(const std::vector<std::string>& arguments = {},
                        const Environment& environment = {});
+    // Under Wine, also ends the prefix's wineserver, so that the next run
+    // starts afresh.
+    ~SquareRun();
+    SquareRun(const SquareRun&) = delete;
+    SquareRun& operator=(const SquareRun&) = delete;
 
-    Xvfb& server()
+    Desktop& desktop()
     {
-        return *server_;
+        return *desktop_;
     }
     ChildProcess& program()
     {
@@ -59,12 +71,26 @@ class SquareRun
     // (LLVM 15.0.6, 256 bits)", say), asked in the program's own environment.
     std::string gl_renderer();
 
+    // Where the program runs and on what: "on the openbox desktop, on the
+    // SDL 1.2 runtime in DIR", say.
+    std::string description() const;
+
     // When the program was started.
     std::chrono::steady_clock::time_point started() const
     {
         return started_;
     }
 
+    // The folder the Windows build runs from: a copy of the .exe and .dll
+    // files of windows_dir(), made for this run (SDL writes stdout.txt and stderr.txt beside the
+    // program); empty for the Linux program.
+    const std::string& windows_folder() const
+    {
+        return windows_folder_;
+    }
+
+    // What the program called. Empty for the Windows build, which has no
+    // call log.
     CallLog log() const;
     std::string log_text() const;
 
@@ -79,7 +105,8 @@ class SquareRun
     WindowId window();
     // Waits until the window shows the expected picture. Empty on success;
     // otherwise the differences in the last frame read, which is saved as
-    // `<artifact_dir>/<name>.png`, and the renderer that drew it.
+    // `<artifact_dir>/<desktop>.<runtime>.<name>.png`, and the renderer that
+    // drew it.
     std::string expect_picture(const std::string& name, std::chrono::milliseconds timeout = 10s);
 
     // Closes the window as a window manager does and waits for the program to
@@ -87,8 +114,9 @@ class SquareRun
     std::optional<int> close(std::chrono::milliseconds timeout = 20s);
 
   private:
-    std::unique_ptr<Xvfb> server_;
+    std::unique_ptr<Desktop> desktop_;
     TemporaryDirectory directory_;
+    std::string windows_folder_;
     std::string log_path_;
     Environment environment_;
     std::chrono::steady_clock::time_point started_;

@@ -22,6 +22,17 @@ Rgb Image::at(int x, int y) const
     return {bytes[offset], bytes[offset + 1], bytes[offset + 2]};
 }
 
+Image Image::crop(int x, int y, int crop_width, int crop_height) const
+{
+    Image part{crop_width, crop_height, {}};
+    part.bytes.reserve(static_cast<size_t>(crop_width) * static_cast<size_t>(crop_height) * 3);
+    for (int row = y; row < y + crop_height; ++row) {
+        const auto start = bytes.begin() + (static_cast<long>(row) * width + x) * 3;
+        part.bytes.insert(part.bytes.end(), start, start + static_cast<long>(crop_width) * 3);
+    }
+    return part;
+}
+
 void save_png(const Image& image, const std::string& path)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);

@@ -23,6 +23,8 @@ struct Image {
     std::vector<std::uint8_t> bytes;
 
     Rgb at(int x, int y) const;
+    // The part of the image from (x, y), `width` x `height`, which must lie inside it.
+    Image crop(int x, int y, int width, int height) const;
 };
 
 // Writes `image` to `path` as an 8-bit RGB PNG; throws std::runtime_error on failure.

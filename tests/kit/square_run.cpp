@@ -3,6 +3,7 @@
 #include "expected_window.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace testkit
@@ -20,40 +21,87 @@ std::string sdl_library_dir()
     return dir != nullptr ? dir : "";
 }
 
+std::string windows_dir()
+{
+    const char* dir = std::getenv("SQUARE_WINDOWS_DIR");
+    return dir != nullptr ? dir : "";
+}
+
+std::string wine_prefix()
+{
+    const char* prefix = std::getenv("SQUARE_WINEPREFIX");
+    return prefix != nullptr && *prefix != '\0' ? prefix : TEST_ARTIFACT_DIR "/wineprefix";
+}
+
 std::string artifact_dir()
 {
     return TEST_ARTIFACT_DIR;
 }
 
 SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environment& environment)
-    : server_(std::make_unique<Xvfb>()), log_path_(directory_.path() + "/calls.log")
+    : desktop_(std::make_unique<Desktop>(desktop_kind())),
+      log_path_(directory_.path() + "/calls.log")
 {
-    // The program runs on this test's server only, whatever the session around
-    // the test has.
+    // The program runs on this test's desktop only, whatever the session
+    // around the test has.
     environment_ = {
-        {"DISPLAY", server_->display()},   {"WAYLAND_DISPLAY", std::nullopt},
-        {"SDL_VIDEODRIVER", std::nullopt}, {"LD_PRELOAD", CALL_LOG_LIBRARY},
-        {"CALL_LOG_FILE", log_path_},
+        {"DISPLAY", desktop_->display()},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"SDL_VIDEODRIVER", std::nullopt},
     };
+    std::string path = program_path();
+    std::vector<std::string> argv = arguments;
+    if (const std::string windows = windows_dir(); !windows.empty()) {
+        // The program and its DLLs, which is all a Windows user has.
+        windows_folder_ = directory_.path() + "/windows";
+        std::filesystem::create_directory(windows_folder_);
+        for (const auto& entry : std::filesystem::directory_iterator(windows)) {
+            const auto extension = entry.path().extension();
+            if (entry.is_regular_file() && (extension == ".exe" || extension == ".dll")) {
+                std::filesystem::copy(entry.path(), windows_folder_);
+            }
+        }
+        // Wine's legacy WM_NAME is in the locale's encoding, so a UTF-8 one
+        // keeps the title whole.
+        environment_["WINEPREFIX"] = wine_prefix();
+        environment_["WINEDEBUG"] = "-all";
+        environment_["LANG"] = "C.UTF-8";
+        environment_["LC_ALL"] = std::nullopt;
+        path = "/usr/bin/wine";
+        argv.insert(argv.begin(), windows_folder_ + "/square.exe");
+    } else {
+        environment_["LD_PRELOAD"] = CALL_LOG_LIBRARY;
+        environment_["CALL_LOG_FILE"] = log_path_;
 #ifdef SANITIZER_RUNTIME
-    // A sanitizer's runtime must come first among preloaded libraries.
-    environment_["LD_PRELOAD"] = SANITIZER_RUNTIME ":" CALL_LOG_LIBRARY;
-    // The program allocates nothing itself. What the leak checker finds at
-    // its exit was allocated by modules that SDL and Mesa have unloaded by
-    // then, so it cannot even be told apart; memory errors and undefined
-    // behaviour are still checked.
-    environment_["ASAN_OPTIONS"] = "detect_leaks=0";
+        // A sanitizer's runtime must come first among preloaded libraries.
+        environment_["LD_PRELOAD"] = SANITIZER_RUNTIME ":" CALL_LOG_LIBRARY;
+        // The program allocates nothing itself. What the leak checker finds at
+        // its exit was allocated by modules that SDL and Mesa have unloaded by
+        // then, so it cannot even be told apart; memory errors and undefined
+        // behaviour are still checked.
+        environment_["ASAN_OPTIONS"] = "detect_leaks=0";
 #endif
-    if (const std::string dir = sdl_library_dir(); !dir.empty()) {
-        environment_["LD_LIBRARY_PATH"] = dir;
+        if (const std::string dir = sdl_library_dir(); !dir.empty()) {
+            environment_["LD_LIBRARY_PATH"] = dir;
+        }
     }
     for (const auto& [key, value] : environment) {
         environment_[key] = value;
     }
-    client_ = std::make_unique<XClient>(server_->display());
+    client_ = std::make_unique<XClient>(desktop_->display());
     started_ = std::chrono::steady_clock::now();
-    program_ = std::make_unique<ChildProcess>(program_path(), arguments, environment_,
-                                              directory_.path(), "square");
+    program_ =
+        std::make_unique<ChildProcess>(path, argv, environment_, directory_.path(), "square");
+}
+
+SquareRun::~SquareRun()
+{
+    program_.reset();
+    if (!windows_folder_.empty()) {
+        ChildProcess wineserver("/usr/bin/wineserver", {"-k"}, environment_, directory_.path(),
+                                "wineserver");
+        wineserver.wait(10s);
+    }
 }
 
 std::string SquareRun::gl_renderer()
@@ -70,6 +118,17 @@ std::string SquareRun::gl_renderer()
     }
     const auto end = output.find('\n', start);
     return output.substr(start + label.size(), end - start - label.size());
+}
+
+std::string SquareRun::description() const
+{
+    std::string where = "on the " + desktop_->kind() + " desktop, ";
+    if (!windows_folder_.empty()) {
+        return where + "as the Windows build under Wine";
+    }
+    const std::string dir = sdl_library_dir();
+    return where + (dir.empty() ? "on the SDL 1.2 runtime it was built against"
+                                : "on the SDL 1.2 runtime in " + dir);
 }
 
 std::string SquareRun::log_text() const
@@ -120,9 +179,11 @@ CallLog SquareRun::settle(std::chrono::milliseconds quiet, std::chrono::millisec
 WindowId SquareRun::window()
 {
     if (window_ == 0) {
-        wait_for([](const CallLog& log) {
-            return log.startup.size() >= startup_calls.size() || !log.events.empty();
-        });
+        if (windows_folder_.empty()) {
+            wait_for([](const CallLog& log) {
+                return log.startup.size() >= startup_calls.size() || !log.events.empty();
+            });
+        }
         window_ = client_->find_window(window_title, 20s);
     }
     return window_;
@@ -155,9 +216,16 @@ std::string SquareRun::expect_picture(const std::string& name, std::chrono::mill
     }
     Observed observed = watch_for_picture(*client_, shown, timeout);
     if (!observed.differences.empty() && observed.frame) {
-        const std::string path = artifact_dir() + "/" + name + ".png";
+        // Named after where it ran too, since runs on other desktops and
+        // runtimes save frames of the same test side by side.
+        const std::string runtime = !windows_folder_.empty()    ? "windows"
+                                    : sdl_library_dir().empty() ? "default-sdl"
+                                                                : "classic-sdl";
+        const std::string path =
+            artifact_dir() + "/" + desktop_->kind() + "." + runtime + "." + name + ".png";
         save_png(*observed.frame, path);
-        observed.differences += "\nThe frame, drawn by " + gl_renderer() + ", is saved as " + path;
+        observed.differences += "\nThe frame, drawn by " + gl_renderer() + " " + description() +
+                                ", is saved as " + path;
     }
     return observed.differences;
 }

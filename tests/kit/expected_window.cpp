@@ -1,5 +1,6 @@
 #include "expected_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -34,6 +35,35 @@ Rgb expected_pixel(int x, int y)
     const double share = (x + 0.5 - quad_left) / (quad_right - quad_left);
     const int red = static_cast<int>(std::lround(255 * share));
     return {red, 0, 255 - red};
+}
+
+Box lit_area(const Image& image)
+{
+    Box box{image.width, image.height, 0, 0};
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (close_enough(image.at(x, y), {0, 0, 0})) {
+                continue;
+            }
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x + 1);
+            box.bottom = std::max(box.bottom, y + 1);
+        }
+    }
+    return box.right == 0 ? Box{} : box;
+}
+
+Box scaled_quadrilateral(int width, int height)
+{
+    const double scale = std::min(static_cast<double>(width) / window_width,
+                                  static_cast<double>(height) / window_height);
+    const double x = (width - window_width * scale) / 2;
+    const double y = (height - window_height * scale) / 2;
+    const auto at = [scale](double origin, int offset) {
+        return static_cast<int>(std::lround(origin + offset * scale));
+    };
+    return {at(x, quad_left), at(y, quad_top), at(x, quad_right), at(y, quad_bottom)};
 }
 
 std::string picture_differences(const Image& image, int reported)

@@ -1,0 +1,222 @@
+// End-to-end tests of what only a desktop shows: the program's window under a
+// real window manager ($SQUARE_DESKTOP names the desktop; see desktop.h),
+// framed, closed from the window manager, asked to grow, covered, moved and
+// focused. Each gives its events one complete frame each and leaves the
+// exact picture.
+
+#include "call_log_reader.h"
+#include "expected_window.h"
+#include "square_run.h"
+#include "test_support.h"
+
+#include "SDL.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+using namespace testkit;
+
+namespace
+{
+
+// A window the desktop has mapped and drawn: found, and showing the picture.
+WindowId shown_window(SquareRun& run)
+{
+    const WindowId window = run.window();
+    if (window != 0) {
+        // Some desktops send no event at all when the window maps; a pointer
+        // motion into it gives the first frame.
+        run.client().move_pointer(window, window_width / 2, window_height / 2);
+        run.settle();
+    }
+    return window;
+}
+
+size_t count(const CallLog& log, size_t from, unsigned type)
+{
+    return static_cast<size_t>(
+        std::count(log.events.begin() + static_cast<long>(from), log.events.end(), type));
+}
+
+// Every event since the log had `from` events got its frame, the program is
+// still running, and the window still shows the picture at 640 x 480.
+void expect_redrawn_and_intact(SquareRun& run, WindowId window, const std::string& name)
+{
+    const CallLog log = run.settle();
+    EXPECT_EQ(log.problem, "") << evidence(run);
+    EXPECT_TRUE(log.after_loop.empty()) << evidence(run);
+    EXPECT_TRUE(run.program().running()) << evidence(run);
+    EXPECT_EQ(run.client().size(window), std::make_pair(window_width, window_height))
+        << evidence(run);
+    EXPECT_EQ(run.expect_picture(name), "") << evidence(run);
+}
+
+} // namespace
+
+TEST(Desktop, FramesTheWindowAndKeepsItsTitleSizeAndPicture)
+{
+    SquareRun run;
+    const WindowId window = shown_window(run);
+    ASSERT_NE(window, 0u) << evidence(run);
+    if (run.desktop().managed()) {
+        EXPECT_NE(run.client().parent(window), run.client().root())
+            << "the window manager did not frame the window" << evidence(run);
+    }
+    const auto name = run.client().property(window, "_NET_WM_NAME");
+    ASSERT_TRUE(name.has_value()) << evidence(run);
+    EXPECT_EQ(name->first, window_title);
+    expect_redrawn_and_intact(run, window, test_name());
+    expect_clean_close(run);
+}
+
+// A taskbar's or title bar's close: the window manager asks the window to
+// close, and the program ends as for any close.
+TEST(Desktop, TheWindowManagersCloseEndsTheProgramWithTheQuitFrame)
+{
+    SquareRun run;
+    const WindowId window = shown_window(run);
+    ASSERT_NE(window, 0u) << evidence(run);
+    if (!run.desktop().takes_pager_requests()) {
+        GTEST_SKIP() << "the " << run.desktop().kind() << " desktop takes no close request";
+    }
+    run.client().request_wm_close(window);
+    expect_clean_end(run, run.program().wait(20s));
+}
+
+namespace
+{
+
+struct GrowCase {
+    const char* name;
+    void (*request)(XClient&, WindowId);
+};
+
+void PrintTo(const GrowCase& grow, std::ostream* out)
+{
+    *out << grow.name;
+}
+
+const GrowCase grow_cases[] = {
+    {"Maximise", [](XClient& client, WindowId window) { client.request_maximize(window); }},
+    {"Resize", [](XClient& client, WindowId window) { client.request_resize(window, 900, 700); }},
+};
+
+class Grow : public testing::TestWithParam<GrowCase>
+{
+};
+
+} // namespace
+
+// The window has fixed-size hints (minimum = maximum = 640 x 480), which
+// window managers are to keep to when asked to make it larger. Weston's
+// maximises it all the same; then the SDL-2-based runtime scales the picture
+// up to fit, and the classic runtime draws it at its size in the top left
+// corner, black around it.
+TEST_P(Grow, LeavesTheWindowAt640By480WithThePicture)
+{
+    SquareRun run;
+    const WindowId window = shown_window(run);
+    ASSERT_NE(window, 0u) << evidence(run);
+    GetParam().request(run.client(), window);
+    // Give the window manager time to act on it, or not.
+    std::this_thread::sleep_for(500ms);
+    const auto [width, height] = run.client().size(window);
+    if (run.desktop().kind() != "weston" || (width == window_width && height == window_height)) {
+        expect_redrawn_and_intact(run, window, test_name());
+        expect_clean_close(run);
+        return;
+    }
+
+    const CallLog log = run.settle();
+    EXPECT_EQ(log.problem, "") << evidence(run);
+    EXPECT_TRUE(run.program().running()) << evidence(run);
+    // Whatever the window shows once it has been drawn at its new size.
+    run.client().move_pointer(window, width / 2, height / 2);
+    run.settle();
+    const auto frame = run.client().capture(window);
+    ASSERT_TRUE(frame.has_value()) << evidence(run);
+    if (!sdl_library_dir().empty()) {
+        EXPECT_EQ(picture_differences(frame->crop(0, 0, window_width, window_height)), "")
+            << "the classic runtime's picture at its size in the top left corner" << evidence(run);
+        EXPECT_EQ(lit_area(*frame).right, window_width - window_width / 8) << evidence(run);
+    } else {
+        const Box expected = scaled_quadrilateral(width, height);
+        const Box lit = lit_area(*frame);
+        for (const auto& [observed, wanted] :
+             {std::pair{lit.left, expected.left}, std::pair{lit.top, expected.top},
+              std::pair{lit.right, expected.right}, std::pair{lit.bottom, expected.bottom}}) {
+            EXPECT_NEAR(observed, wanted, 2)
+                << "the picture scaled to fit " << width << " x " << height << evidence(run);
+        }
+    }
+    expect_clean_close(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, Grow, testing::ValuesIn(grow_cases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Desktop, CoveringAndUncoveringRedrawsThePicture)
+{
+    SquareRun run;
+    const WindowId window = shown_window(run);
+    ASSERT_NE(window, 0u) << evidence(run);
+    const size_t before = run.settle().events.size();
+
+    const WindowId cover = run.client().cover(window);
+    run.settle();
+    run.client().destroy(cover);
+    if (!run.desktop().composited()) {
+        // Without compositing the uncovered window must draw itself again,
+        // and the window system tells it so.
+        const CallLog log = run.wait_for(
+            [&](const CallLog& current) { return count(current, before, SDL_VIDEOEXPOSE) > 0; });
+        EXPECT_GT(count(log, before, SDL_VIDEOEXPOSE), 0u)
+            << "no exposure reached the program" << evidence(run);
+    }
+    expect_redrawn_and_intact(run, window, test_name());
+    expect_clean_close(run);
+}
+
+TEST(Desktop, MovingTheWindowKeepsThePicture)
+{
+    SquareRun run;
+    const WindowId window = shown_window(run);
+    ASSERT_NE(window, 0u) << evidence(run);
+    if (!run.desktop().takes_pager_requests()) {
+        GTEST_SKIP() << "the " << run.desktop().kind() << " desktop takes no move request";
+    }
+    const auto [x, y] = run.client().position(window);
+    run.client().request_move(window, x + 100, y + 50);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (run.client().position(window) == std::make_pair(x, y) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_NE(run.client().position(window), std::make_pair(x, y))
+        << "the window manager did not move the window" << evidence(run);
+    expect_redrawn_and_intact(run, window, test_name());
+    expect_clean_close(run);
+}
+
+TEST(Desktop, LosingAndRegainingTheFocusRedraws)
+{
+    SquareRun run;
+    const WindowId window = shown_window(run);
+    ASSERT_NE(window, 0u) << evidence(run);
+    run.client().give_focus(window);
+    const size_t before = run.settle().events.size();
+
+    const WindowId other = run.client().cover(window);
+    run.client().give_focus(other);
+    run.settle();
+    run.client().destroy(other);
+    run.client().give_focus(window);
+    const CallLog log = run.wait_for(
+        [&](const CallLog& current) { return count(current, before, SDL_ACTIVEEVENT) >= 2; });
+    EXPECT_GE(count(log, before, SDL_ACTIVEEVENT), 2u)
+        << "the focus changes did not reach the program" << evidence(run);
+    expect_redrawn_and_intact(run, window, test_name());
+    expect_clean_close(run);
+}

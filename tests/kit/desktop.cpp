@@ -1,0 +1,128 @@
+#include "desktop.h"
+
+#include "x_client.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace testkit
+{
+
+std::string desktop_kind()
+{
+    const char* kind = std::getenv("SQUARE_DESKTOP");
+    return kind != nullptr && *kind != '\0' ? kind : "bare";
+}
+
+namespace
+{
+
+// Waits for `line` in a file that a server writes, and returns what follows
+// it up to the end of that line; empty if `server` ends or `timeout` passes.
+std::string wait_for_line(ChildProcess& server, const std::string& path, const std::string& line,
+                          std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline && server.running()) {
+        const std::string text = read_file(path);
+        if (const auto start = text.find(line); start != std::string::npos) {
+            const auto end = text.find('\n', start);
+            if (end != std::string::npos) {
+                return text.substr(start + line.size(), end - start - line.size());
+            }
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return "";
+}
+
+} // namespace
+
+Desktop::Desktop(const std::string& kind, std::chrono::milliseconds timeout) : kind_(kind)
+{
+    const std::string& dir = directory_.path();
+    // Whatever the desktop's programs keep (settings, caches) stays in here.
+    const Environment isolated = {{"HOME", dir},
+                                  {"XDG_CONFIG_HOME", dir + "/config"},
+                                  {"XDG_CACHE_HOME", dir + "/cache"},
+                                  {"XDG_RUNTIME_DIR", dir + "/runtime"},
+                                  {"WAYLAND_DISPLAY", std::nullopt},
+                                  {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
+    mkdir((dir + "/runtime").c_str(), 0700);
+
+    const auto fail = [&](const std::string& what, const std::unique_ptr<ChildProcess>& part) {
+        const std::string said = part ? part->standard_error() : "";
+        throw std::runtime_error("the " + kind_ + " desktop: " + what +
+                                 (said.empty() ? "" : "; it said:\n" + said));
+    };
+
+    if (kind_ == "weston") {
+        Environment environment = isolated;
+        environment["DISPLAY"] = std::nullopt;
+        // No idle time: weston would otherwise lock the screen after 300 s.
+        weston_ = std::make_unique<ChildProcess>(
+            "/usr/bin/weston",
+            std::vector<std::string>{"--backend=headless-backend.so", "--use-pixman", "--xwayland",
+                                     "--socket=square-test", "--idle-time=0", "--no-config",
+                                     "--width=1024", "--height=768"},
+            environment, dir, "weston");
+        const std::string number = wait_for_line(*weston_, dir + "/weston.stderr",
+                                                 "xserver listening on display ", timeout);
+        if (number.empty()) {
+            fail("weston did not start Xwayland's listener", weston_);
+        }
+        display_ = number;
+        // Xwayland itself starts on the first X connection; weston's X
+        // window manager is ready once it owns WM_S0.
+        XClient client(display_);
+        if (!client.wait_for_owner("WM_S0", timeout)) {
+            fail("weston's X window manager did not take WM_S0", weston_);
+        }
+        return;
+    }
+
+    if (kind_ != "bare" && kind_ != "openbox" && kind_ != "openbox-picom") {
+        throw std::runtime_error("no desktop called " + kind_ +
+                                 " (bare, openbox, openbox-picom, weston)");
+    }
+    xvfb_ = std::make_unique<Xvfb>(timeout);
+    display_ = xvfb_->display();
+    if (kind_ == "bare") {
+        return;
+    }
+    Environment environment = isolated;
+    environment["DISPLAY"] = display_;
+    XClient client(display_);
+    window_manager_ = std::make_unique<ChildProcess>(
+        "/usr/bin/openbox", std::vector<std::string>{"--sm-disable"}, environment, dir, "openbox");
+    if (!client.wait_for_owner("WM_S0", timeout)) {
+        fail("openbox did not take WM_S0", window_manager_);
+    }
+    if (kind_ == "openbox-picom") {
+        compositing_manager_ = std::make_unique<ChildProcess>(
+            "/usr/bin/picom",
+            std::vector<std::string>{"--backend", "xrender", "--config", "/dev/null"}, environment,
+            dir, "picom");
+        if (!client.wait_for_owner("_NET_WM_CM_S0", timeout)) {
+            fail("picom did not take _NET_WM_CM_S0", compositing_manager_);
+        }
+    }
+}
+
+Desktop::~Desktop() = default;
+
+void Desktop::kill_now()
+{
+    if (xvfb_) {
+        xvfb_->kill_now();
+    } else if (weston_) {
+        weston_->signal(SIGKILL);
+        weston_->wait(10s);
+    }
+}
+
+} // namespace testkit

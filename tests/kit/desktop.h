@@ -1,0 +1,72 @@
+// The desktop a test's program runs on, started privately for that test and
+// waited for until it is ready:
+//   bare            a bare Xvfb, no window manager
+//   openbox         Xvfb with openbox, a stacking, reparenting EWMH window manager
+//   openbox-picom   the same with picom beside it, a compositing manager
+//   weston          a headless weston (pixman) with Xwayland, its X server
+#pragma once
+
+#include "child_process.h"
+#include "xvfb.h"
+
+#include <memory>
+#include <string>
+
+namespace testkit
+{
+
+class Desktop
+{
+  public:
+    // Throws std::runtime_error, with what the servers said, when a part of
+    // the desktop dies or does not get ready within `timeout`.
+    explicit Desktop(const std::string& kind, std::chrono::milliseconds timeout = 30s);
+    // Ends and reaps everything it started.
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    const std::string& kind() const
+    {
+        return kind_;
+    }
+    // The X display that programs on this desktop use, such as ":3".
+    const std::string& display() const
+    {
+        return display_;
+    }
+    // A window manager frames and places the windows.
+    bool managed() const
+    {
+        return kind_ != "bare";
+    }
+    // The window manager takes EWMH close and move requests from other
+    // clients, as from a taskbar or pager. Weston's X window manager takes
+    // neither (it does act on _NET_WM_STATE, and so maximises).
+    bool takes_pager_requests() const
+    {
+        return kind_ == "openbox" || kind_ == "openbox-picom";
+    }
+    // Windows are drawn off screen and composited, so covering one and
+    // uncovering it sends it no exposures.
+    bool composited() const
+    {
+        return kind_ == "openbox-picom" || kind_ == "weston";
+    }
+    // Ends the X server at once, as a crash would.
+    void kill_now();
+
+  private:
+    std::string kind_;
+    TemporaryDirectory directory_;
+    std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<ChildProcess> weston_;
+    std::unique_ptr<ChildProcess> window_manager_;
+    std::unique_ptr<ChildProcess> compositing_manager_;
+    std::string display_;
+};
+
+// The desktop the tests of this run use: $SQUARE_DESKTOP, or "bare".
+std::string desktop_kind();
+
+} // namespace testkit

@@ -1,0 +1,72 @@
+// Small helpers that the GoogleTest suites share.
+#pragma once
+
+#include "call_log_reader.h"
+#include "square_run.h"
+#include "x_client.h"
+
+#include "SDL.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace testkit
+{
+
+// The running test's name, fit for a file name: "Suite.Name", '/' as '_'.
+inline std::string test_name()
+{
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+inline void press_key(XClient& client, const char* key)
+{
+    client.key(key, true);
+    client.key(key, false);
+}
+
+inline void click(XClient& client, unsigned int button)
+{
+    client.button(button, true);
+    client.button(button, false);
+}
+
+// Where the run was and what it logged and printed, for the message of a
+// failed assertion.
+inline std::string evidence(const SquareRun& run)
+{
+    return "\nrun " + run.description() + "\ncall log:\n" + numbered(run.log_text()) + "stderr:\n" +
+           const_cast<SquareRun&>(run).program().standard_error();
+}
+
+// Checks the end of a good run, however it was asked to end: the quit event's
+// own frame, SDL_Quit, exit status 0, and nothing printed.
+inline void expect_clean_end(SquareRun& run, std::optional<int> status)
+{
+    EXPECT_EQ(status, std::optional<int>(0)) << describe_status(status) << evidence(run);
+    const CallLog log = run.log();
+    EXPECT_EQ(log.problem, "") << evidence(run);
+    EXPECT_EQ(log.startup, startup_calls) << evidence(run);
+    ASSERT_FALSE(log.events.empty()) << evidence(run);
+    EXPECT_EQ(log.events.back(), SDL_QUIT)
+        << "the last frame follows the quit event" << evidence(run);
+    EXPECT_EQ(log.after_loop, std::vector<std::string>{"SDL_Quit()"}) << evidence(run);
+    EXPECT_EQ(run.program().standard_output(), "");
+    EXPECT_EQ(run.program().standard_error(), "");
+}
+
+// Closes the window as a window manager does and checks the end of the run.
+inline void expect_clean_close(SquareRun& run)
+{
+    expect_clean_end(run, run.close());
+}
+
+} // namespace testkit

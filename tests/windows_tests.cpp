@@ -1,0 +1,189 @@
+// End-to-end tests of the Windows build, square.exe with SDL.dll beside it,
+// run under Wine in a private X server: Wine's opengl32 draws through Mesa.
+// Each run gets its own copy of the folder, since SDL writes stdout.txt and
+// stderr.txt beside the program. There is no call log under Wine, so the
+// frame-per-event and idle checks run on Linux only.
+
+#include "expected_window.h"
+#include "square_run.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+
+using namespace testkit;
+
+namespace
+{
+
+// The files in the run's folder.
+std::set<std::string> folder_files(const SquareRun& run)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(run.windows_folder())) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Closes the window as a window manager does: status 0, and SDL removed the
+// empty stdout.txt and stderr.txt it had made.
+void expect_closed_and_tidy(SquareRun& run, const std::set<std::string>& before)
+{
+    const auto status = run.close();
+    EXPECT_EQ(status, std::optional<int>(0)) << describe_status(status) << evidence(run);
+    EXPECT_EQ(folder_files(run), before) << "files left beside square.exe";
+}
+
+// What the PE header says: the subsystem and the DLLs imported, from the
+// cross toolchain's objdump.
+struct PortableExecutable {
+    std::string subsystem;
+    std::set<std::string> imports;
+};
+
+PortableExecutable inspect(const std::string& path)
+{
+    TemporaryDirectory directory;
+    ChildProcess objdump("/usr/bin/x86_64-w64-mingw32-objdump", {"-p", path}, {}, directory.path(),
+                         "objdump");
+    objdump.wait(30s);
+    PortableExecutable result;
+    std::istringstream lines(objdump.standard_output());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Subsystem", 0) == 0) {
+            result.subsystem = line.substr(line.find('('));
+        } else if (const auto at = line.find("DLL Name: "); at != std::string::npos) {
+            result.imports.insert(line.substr(at + 10));
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(Executable, IsAGuiProgramThatNeedsOnlySdlAndSystemDlls)
+{
+    const PortableExecutable exe = inspect(windows_dir() + "/square.exe");
+    EXPECT_EQ(exe.subsystem, "(Windows GUI)") << "a console window would open beside it";
+    EXPECT_EQ(exe.imports,
+              (std::set<std::string>{"SDL.dll", "OPENGL32.dll", "KERNEL32.dll", "msvcrt.dll"}));
+    EXPECT_TRUE(std::filesystem::exists(windows_dir() + "/SDL.dll"));
+}
+
+TEST(Window, HasItsTitleAndAFixedSizeOf640By480)
+{
+    SquareRun run;
+    const auto files = folder_files(run);
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << "no window titled " << window_title << evidence(run);
+
+    const auto name = run.client().property(window, "_NET_WM_NAME");
+    ASSERT_TRUE(name.has_value()) << "the window has no _NET_WM_NAME";
+    EXPECT_EQ(name->second, "UTF8_STRING");
+    EXPECT_EQ(name->first, window_title);
+    // SDL 1.2 sets the title through Windows' ANSI calls; Wine keeps it
+    // whole in the legacy name too, as Latin-1 (the e-acute is 0xE9).
+    const auto legacy = run.client().property(window, "WM_NAME");
+    ASSERT_TRUE(legacy.has_value()) << "the window has no WM_NAME";
+    EXPECT_EQ(legacy->second, "STRING");
+    EXPECT_EQ(legacy->first, "Un joli \"carr\xE9\"");
+
+    EXPECT_EQ(run.client().size(window), std::make_pair(window_width, window_height));
+    const SizeHints hints = run.client().size_hints(window);
+    const auto size = std::make_optional(std::make_pair(window_width, window_height));
+    EXPECT_EQ(hints.minimum, size) << "the window can be made smaller";
+    EXPECT_EQ(hints.maximum, size) << "the window can be made larger";
+    expect_closed_and_tidy(run, files);
+}
+
+TEST(Picture, ShowsTheShadedQuadrilateralOnBlack)
+{
+    SquareRun run;
+    const auto files = folder_files(run);
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    EXPECT_EQ(run.expect_picture(test_name()), "") << evidence(run);
+    expect_closed_and_tidy(run, files);
+}
+
+namespace
+{
+
+struct InputCase {
+    const char* name;
+    std::function<void(XClient&, WindowId)> send;
+};
+
+void PrintTo(const InputCase& input, std::ostream* out)
+{
+    *out << input.name;
+}
+
+const InputCase input_cases[] = {
+    {"PointerMotion",
+     [](XClient& client, WindowId window) {
+         client.move_pointer(window, 100, 100);
+         client.move_pointer(window, 500, 400);
+     }},
+    {"Escape", [](XClient& client, WindowId) { press_key(client, "Escape"); }},
+    {"LetterQ", [](XClient& client, WindowId) { press_key(client, "q"); }},
+    {"LeftButton", [](XClient& client, WindowId) { click(client, 1); }},
+    {"RightButton", [](XClient& client, WindowId) { click(client, 3); }},
+};
+
+class InputEvent : public testing::TestWithParam<InputCase>
+{
+};
+
+} // namespace
+
+TEST_P(InputEvent, DoesNotEndTheProgramOrChangeThePicture)
+{
+    SquareRun run;
+    const auto files = folder_files(run);
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << evidence(run);
+    ASSERT_EQ(run.expect_picture(test_name() + ".before"), "") << evidence(run);
+    run.client().move_pointer(window, window_width / 2, window_height / 2);
+    run.client().give_focus(window);
+
+    GetParam().send(run.client(), window);
+    EXPECT_FALSE(run.program().wait(1s).has_value()) << "the input ended the program";
+    EXPECT_EQ(run.expect_picture(test_name()), "") << evidence(run);
+    expect_closed_and_tidy(run, files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Wine turns the arguments into a Windows command line, and SDL's main shim
+// splits it again: quotes, backslashes, spaces, UTF-8 and empty ones must all
+// survive that without changing anything.
+TEST(Arguments, OddOnesThroughTheWindowsCommandLineChangeNothing)
+{
+    SquareRun run({"--help", "", " ", "a b", "\"quoted\"", "back\\slash\\", "\\\"", "%PATH%",
+                   "\xC3\xA9t\xC3\xA9", "-", "--", "/?"});
+    const auto files = folder_files(run);
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    EXPECT_EQ(run.expect_picture(test_name()), "") << evidence(run);
+    expect_closed_and_tidy(run, files);
+}
+
+// SDL 1.2 sends a Windows GUI program's stdout and stderr to files beside it.
+TEST(Startup, AFailureExitsWithStatus1AndOneLineInStderrTxt)
+{
+    SquareRun run({}, {{"SDL_VIDEODRIVER", "no-such-driver"}});
+    const auto status = run.program().wait(30s);
+    EXPECT_EQ(status, std::optional<int>(1)) << describe_status(status) << evidence(run);
+    const std::string folder = run.windows_folder();
+    const std::string message = read_file(folder + "/stderr.txt");
+    const std::string expected = "SDL_Init failed: ";
+    EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
+    EXPECT_GT(message.size(), expected.size()) << "no reason given: " << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/stdout.txt")) << "stdout.txt is left behind";
+}

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Builds the Windows zip with scripts/package --windows, unpacks it into a
+# fresh folder and runs the Windows tests (TESTS is their program) on that
+# copy, with nothing else beside it.
+set -eu
+
+root=$1
+tests=$2
+zip=$("$root/scripts/package" --windows | tail -n 1)
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+unzip -q "$zip" -d "$folder"
+unpacked=$folder/$(basename "$zip" .zip)
+for file in square.exe SDL.dll SDL-COPYING.txt SDL-SOURCE.txt COPYRIGHT.txt README.txt; do
+    [ -f "$unpacked/$file" ] || { echo "the zip has no $file"; exit 1; }
+done
+SQUARE_WINDOWS_DIR=$unpacked "$tests"
