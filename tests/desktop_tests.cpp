@@ -90,6 +90,7 @@ namespace
 
 struct GrowCase {
     const char* name;
+    // cppcheck-suppress unusedStructMember ; called through GetParam()
     void (*request)(XClient&, WindowId);
 };
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace testkit
 {
@@ -42,7 +43,7 @@ std::string wait_for_line(ChildProcess& server, const std::string& path, const s
 
 } // namespace
 
-Desktop::Desktop(const std::string& kind, std::chrono::milliseconds timeout) : kind_(kind)
+Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(std::move(kind))
 {
     const std::string& dir = directory_.path();
     // Whatever the desktop's programs keep (settings, caches) stays in here.

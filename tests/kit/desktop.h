@@ -20,7 +20,7 @@ class Desktop
   public:
     // Throws std::runtime_error, with what the servers said, when a part of
     // the desktop dies or does not get ready within `timeout`.
-    explicit Desktop(const std::string& kind, std::chrono::milliseconds timeout = 30s);
+    explicit Desktop(std::string kind, std::chrono::milliseconds timeout = 30s);
     // Ends and reaps everything it started.
     ~Desktop();
     Desktop(const Desktop&) = delete;

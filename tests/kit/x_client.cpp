@@ -100,11 +100,12 @@ Window XClient::find_window(const std::string& title, std::chrono::milliseconds 
                 attributes.map_state == IsViewable) {
                 return window;
             }
-            Window root = 0;
-            Window parent = 0;
+            Window tree_root = 0;
+            Window tree_parent = 0;
             Window* children = nullptr;
             unsigned int count = 0;
-            if (XQueryTree(display_, window, &root, &parent, &children, &count) && children) {
+            if (XQueryTree(display_, window, &tree_root, &tree_parent, &children, &count) &&
+                children) {
                 pending.insert(pending.end(), children, children + count);
                 XFree(children);
             }
@@ -229,17 +230,17 @@ void XClient::request_close(Window window)
 
 Window XClient::parent(Window window)
 {
-    Window root = 0;
-    Window parent = 0;
+    Window tree_root = 0;
+    Window tree_parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display_, window, &root, &parent, &children, &count)) {
+    if (!XQueryTree(display_, window, &tree_root, &tree_parent, &children, &count)) {
         return 0;
     }
     if (children != nullptr) {
         XFree(children);
     }
-    return parent;
+    return tree_parent;
 }
 
 Window XClient::root()
