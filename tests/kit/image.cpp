@@ -59,4 +59,22 @@ void save_png(const Image& image, const std::string& path)
     png_destroy_write_struct(&png, &info);
 }
 
+Image load_png(const std::string& path)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+        throw std::runtime_error("cannot read " + path + " as PNG: " + png.message);
+    }
+    png.format = PNG_FORMAT_RGB;
+    Image image{static_cast<int>(png.width), static_cast<int>(png.height), {}};
+    image.bytes.resize(PNG_IMAGE_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, image.bytes.data(), 0, nullptr) == 0) {
+        const std::string why = png.message;
+        png_image_free(&png);
+        throw std::runtime_error("cannot decode " + path + ": " + why);
+    }
+    return image;
+}
+
 } // namespace testkit

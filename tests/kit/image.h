@@ -29,5 +29,8 @@ struct Image {
 
 // Writes `image` to `path` as an 8-bit RGB PNG; throws std::runtime_error on failure.
 void save_png(const Image& image, const std::string& path);
+// Reads a PNG of any colour type as 8-bit RGB (alpha dropped, as on a black
+// page); throws std::runtime_error on failure.
+Image load_png(const std::string& path);
 
 } // namespace testkit
