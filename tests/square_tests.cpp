@@ -111,47 +111,6 @@ TEST(Loop, StartsUpInOrderAndEndsWithTheQuitFrameWhenClosed)
 namespace
 {
 
-// Real input through XTest, and the event types it must reach the program as,
-// in order (other events, such as focus changes, may come in between).
-struct InputCase {
-    const char* name;
-    std::function<void(XClient&, WindowId)> send;
-    std::vector<unsigned> events;
-};
-
-// Names the case in test listings instead of its bytes.
-void PrintTo(const InputCase& input, std::ostream* out)
-{
-    *out << input.name;
-}
-
-const InputCase input_cases[] = {
-    {"PointerMotion",
-     [](XClient& client, WindowId window) {
-         client.move_pointer(window, 100, 100);
-         client.move_pointer(window, 500, 400);
-     },
-     {SDL_MOUSEMOTION, SDL_MOUSEMOTION}},
-    {"Escape",
-     [](XClient& client, WindowId) { press_key(client, "Escape"); },
-     {SDL_KEYDOWN, SDL_KEYUP}},
-    {"LetterQ",
-     [](XClient& client, WindowId) { press_key(client, "q"); },
-     {SDL_KEYDOWN, SDL_KEYUP}},
-    {"Space",
-     [](XClient& client, WindowId) { press_key(client, "space"); },
-     {SDL_KEYDOWN, SDL_KEYUP}},
-    {"LeftButton",
-     [](XClient& client, WindowId) { click(client, 1); },
-     {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
-    {"RightButton",
-     [](XClient& client, WindowId) { click(client, 3); },
-     {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
-    {"WheelUp",
-     [](XClient& client, WindowId) { click(client, 4); },
-     {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
-};
-
 bool contains_in_order(const std::vector<unsigned>& events, size_t from,
                        const std::vector<unsigned>& wanted)
 {
@@ -196,7 +155,7 @@ TEST_P(InputEvent, GivesOneFrameEachAndDoesNotEndTheProgram)
     expect_clean_close(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases),
+INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
 namespace

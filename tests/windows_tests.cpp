@@ -113,34 +113,13 @@ TEST(Picture, ShowsTheShadedQuadrilateralOnBlack)
 namespace
 {
 
-struct InputCase {
-    const char* name;
-    std::function<void(XClient&, WindowId)> send;
-};
-
-void PrintTo(const InputCase& input, std::ostream* out)
-{
-    *out << input.name;
-}
-
-const InputCase input_cases[] = {
-    {"PointerMotion",
-     [](XClient& client, WindowId window) {
-         client.move_pointer(window, 100, 100);
-         client.move_pointer(window, 500, 400);
-     }},
-    {"Escape", [](XClient& client, WindowId) { press_key(client, "Escape"); }},
-    {"LetterQ", [](XClient& client, WindowId) { press_key(client, "q"); }},
-    {"LeftButton", [](XClient& client, WindowId) { click(client, 1); }},
-    {"RightButton", [](XClient& client, WindowId) { click(client, 3); }},
-};
-
 class InputEvent : public testing::TestWithParam<InputCase>
 {
 };
 
 } // namespace
 
+// The same input as on Linux; which events it becomes is not seen here.
 TEST_P(InputEvent, DoesNotEndTheProgramOrChangeThePicture)
 {
     SquareRun run;
@@ -157,7 +136,7 @@ TEST_P(InputEvent, DoesNotEndTheProgramOrChangeThePicture)
     expect_closed_and_tidy(run, files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases),
+INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // Wine turns the arguments into a Windows command line, and SDL's main shim

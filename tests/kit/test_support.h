@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace testkit
 {
@@ -37,6 +40,52 @@ inline void click(XClient& client, unsigned int button)
 {
     client.button(button, true);
     client.button(button, false);
+}
+
+// Real input through XTest, and the event types it must reach the program as,
+// in order (other events, such as focus changes, may come in between).
+struct InputCase {
+    const char* name;
+    std::function<void(XClient&, WindowId)> send;
+    std::vector<unsigned> events;
+};
+
+// Names the case in test listings instead of its bytes.
+inline void PrintTo(const InputCase& input, std::ostream* out)
+{
+    *out << input.name;
+}
+
+// Pointer motion, keys (Escape and q among them) and buttons (the wheel too).
+inline const std::vector<InputCase>& input_cases()
+{
+    static const std::vector<InputCase> cases = {
+        {"PointerMotion",
+         [](XClient& client, WindowId window) {
+             client.move_pointer(window, 100, 100);
+             client.move_pointer(window, 500, 400);
+         },
+         {SDL_MOUSEMOTION, SDL_MOUSEMOTION}},
+        {"Escape",
+         [](XClient& client, WindowId) { press_key(client, "Escape"); },
+         {SDL_KEYDOWN, SDL_KEYUP}},
+        {"LetterQ",
+         [](XClient& client, WindowId) { press_key(client, "q"); },
+         {SDL_KEYDOWN, SDL_KEYUP}},
+        {"Space",
+         [](XClient& client, WindowId) { press_key(client, "space"); },
+         {SDL_KEYDOWN, SDL_KEYUP}},
+        {"LeftButton",
+         [](XClient& client, WindowId) { click(client, 1); },
+         {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
+        {"RightButton",
+         [](XClient& client, WindowId) { click(client, 3); },
+         {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
+        {"WheelUp",
+         [](XClient& client, WindowId) { click(client, 4); },
+         {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
+    };
+    return cases;
 }
 
 // Where the run was and what it logged and printed, for the message of a
