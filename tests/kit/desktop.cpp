@@ -1,7 +1,5 @@
 #include "desktop.h"
 
-#include "x_client.h"
-
 #include <sys/stat.h>
 
 #include <csignal>
@@ -79,8 +77,8 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(st
         display_ = number;
         // Xwayland itself starts on the first X connection; weston's X
         // window manager is ready once it owns WM_S0.
-        XClient client(display_);
-        if (!client.wait_for_owner("WM_S0", timeout)) {
+        client_ = std::make_unique<XClient>(display_);
+        if (!client_->wait_for_owner("WM_S0", timeout)) {
             fail("weston's X window manager did not take WM_S0", weston_);
         }
         return;
@@ -97,10 +95,10 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(st
     }
     Environment environment = isolated;
     environment["DISPLAY"] = display_;
-    XClient client(display_);
+    client_ = std::make_unique<XClient>(display_);
     window_manager_ = std::make_unique<ChildProcess>(
         "/usr/bin/openbox", std::vector<std::string>{"--sm-disable"}, environment, dir, "openbox");
-    if (!client.wait_for_owner("WM_S0", timeout)) {
+    if (!client_->wait_for_owner("WM_S0", timeout)) {
         fail("openbox did not take WM_S0", window_manager_);
     }
     if (kind_ == "openbox-picom") {
@@ -108,7 +106,7 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(st
             "/usr/bin/picom",
             std::vector<std::string>{"--backend", "xrender", "--config", "/dev/null"}, environment,
             dir, "picom");
-        if (!client.wait_for_owner("_NET_WM_CM_S0", timeout)) {
+        if (!client_->wait_for_owner("_NET_WM_CM_S0", timeout)) {
             fail("picom did not take _NET_WM_CM_S0", compositing_manager_);
         }
     }

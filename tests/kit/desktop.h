@@ -7,6 +7,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "x_client.h"
 #include "xvfb.h"
 
 #include <memory>
@@ -63,6 +64,8 @@ class Desktop
     std::unique_ptr<ChildProcess> weston_;
     std::unique_ptr<ChildProcess> window_manager_;
     std::unique_ptr<ChildProcess> compositing_manager_;
+    // Held open for the desktop's lifetime: Xwayland ends with its last client.
+    std::unique_ptr<XClient> client_;
     std::string display_;
 };
 
