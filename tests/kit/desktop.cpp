@@ -1,9 +1,12 @@
 #include "desktop.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -84,9 +87,53 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(st
         return;
     }
 
+    if (kind_ == "sway") {
+        // No borders or title bars, so the one window fills the output.
+        const std::string config = dir + "/sway.config";
+        std::ofstream(config) << "output HEADLESS-1 resolution 1024x768\n"
+                                 "default_border none\n"
+                                 "default_floating_border none\n";
+        Environment environment = isolated;
+        environment["DISPLAY"] = std::nullopt;
+        environment["WLR_BACKENDS"] = "headless";
+        environment["WLR_RENDERER"] = "pixman";
+        environment["WLR_LIBINPUT_NO_DEVICES"] = "1";
+        std::string path = "/usr/bin/sway";
+        std::vector<std::string> arguments = {"--config", config};
+        if (geteuid() == 0) {
+            // The user nobody must reach its files, and own its runtime
+            // folder, as Wayland wants.
+            chmod(dir.c_str(), 0711);
+            chown((dir + "/runtime").c_str(), 65534, 65534);
+            chmod(config.c_str(), 0644);
+            arguments.insert(arguments.begin(), {"--reuid=nobody", "--regid=nogroup",
+                                                 "--clear-groups", "--pdeathsig=KILL", "--", path});
+            path = "/usr/bin/setpriv";
+        }
+        sway_ = std::make_unique<ChildProcess>(path, arguments, environment, dir, "sway");
+        // Ready once its socket is there and it answers a request.
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline && sway_->running()) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir + "/runtime")) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("wayland-", 0) == 0 && entry.path().extension() != ".lock") {
+                    wayland_["WAYLAND_DISPLAY"] = name;
+                } else if (name.rfind("sway-ipc.", 0) == 0) {
+                    wayland_["SWAYSOCK"] = entry.path().string();
+                }
+            }
+            if (wayland_.count("WAYLAND_DISPLAY") != 0 && wayland_.count("SWAYSOCK") != 0 &&
+                sway_message({"-t", "get_version"}).find("sway") != std::string::npos) {
+                wayland_["XDG_RUNTIME_DIR"] = dir + "/runtime";
+                return;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        fail("sway did not get ready", sway_);
+    }
     if (kind_ != "bare" && kind_ != "openbox" && kind_ != "openbox-picom") {
         throw std::runtime_error("no desktop called " + kind_ +
-                                 " (bare, openbox, openbox-picom, weston)");
+                                 " (bare, openbox, openbox-picom, weston, sway)");
     }
     xvfb_ = std::make_unique<Xvfb>(timeout);
     display_ = xvfb_->display();
@@ -113,6 +160,42 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(st
 }
 
 Desktop::~Desktop() = default;
+
+Environment Desktop::program_environment() const
+{
+    if (sway_) {
+        Environment environment = wayland_;
+        environment["DISPLAY"] = std::nullopt;
+        environment["SDL_VIDEODRIVER"] = "wayland";
+        return environment;
+    }
+    return {{"DISPLAY", display_},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"SDL_VIDEODRIVER", std::nullopt}};
+}
+
+std::string Desktop::sway_message(const std::vector<std::string>& arguments)
+{
+    ChildProcess swaymsg("/usr/bin/swaymsg", arguments, wayland_, directory_.path(), "swaymsg");
+    swaymsg.wait(10s);
+    return swaymsg.standard_output();
+}
+
+std::optional<Image> Desktop::screenshot()
+{
+    const std::string path = directory_.path() + "/screenshot.png";
+    ChildProcess grim("/usr/bin/grim", {path}, wayland_, directory_.path(), "grim");
+    if (grim.wait(10s) != std::optional<int>(0)) {
+        return std::nullopt;
+    }
+    return load_png(path);
+}
+
+void Desktop::type(const std::vector<std::string>& wtype_arguments)
+{
+    ChildProcess wtype("/usr/bin/wtype", wtype_arguments, wayland_, directory_.path(), "wtype");
+    wtype.wait(20s);
+}
 
 void Desktop::kill_now()
 {

@@ -4,14 +4,21 @@
 //   openbox         Xvfb with openbox, a stacking, reparenting EWMH window manager
 //   openbox-picom   the same with picom beside it, a compositing manager
 //   weston          a headless weston (pixman) with Xwayland, its X server
+//   sway            a headless sway (pixman), for programs that speak Wayland
+//                   natively; it has no X server. Sway will not run as root, so
+//                   a root test runs it as the user nobody. It draws no borders
+//                   or title bars: a window fills its 1024 x 768 output.
 #pragma once
 
 #include "child_process.h"
+#include "image.h"
 #include "x_client.h"
 #include "xvfb.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace testkit
 {
@@ -31,11 +38,15 @@ class Desktop
     {
         return kind_;
     }
-    // The X display that programs on this desktop use, such as ":3".
+    // The X display that programs on this desktop use, such as ":3"; empty
+    // on a Wayland-only desktop.
     const std::string& display() const
     {
         return display_;
     }
+    // Where a program finds this desktop: DISPLAY, or the Wayland socket and
+    // SDL's Wayland driver; the other kind of display is unset.
+    Environment program_environment() const;
     // A window manager frames and places the windows.
     bool managed() const
     {
@@ -57,11 +68,19 @@ class Desktop
     // Ends the X server at once, as a crash would.
     void kill_now();
 
+    // Sway only: what the output shows (grim), a request to sway (swaymsg)
+    // and its answer, and keys typed on a virtual keyboard (wtype).
+    std::optional<Image> screenshot();
+    std::string sway_message(const std::vector<std::string>& arguments);
+    void type(const std::vector<std::string>& wtype_arguments);
+
   private:
     std::string kind_;
     TemporaryDirectory directory_;
     std::unique_ptr<Xvfb> xvfb_;
     std::unique_ptr<ChildProcess> weston_;
+    std::unique_ptr<ChildProcess> sway_;
+    Environment wayland_;
     std::unique_ptr<ChildProcess> window_manager_;
     std::unique_ptr<ChildProcess> compositing_manager_;
     // Held open for the desktop's lifetime: Xwayland ends with its last client.

@@ -44,11 +44,7 @@ SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environmen
 {
     // The program runs on this test's desktop only, whatever the session
     // around the test has.
-    environment_ = {
-        {"DISPLAY", desktop_->display()},
-        {"WAYLAND_DISPLAY", std::nullopt},
-        {"SDL_VIDEODRIVER", std::nullopt},
-    };
+    environment_ = desktop_->program_environment();
     std::string path = program_path();
     std::vector<std::string> argv = arguments;
     if (const std::string windows = windows_dir(); !windows.empty()) {
@@ -88,7 +84,9 @@ SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environmen
     for (const auto& [key, value] : environment) {
         environment_[key] = value;
     }
-    client_ = std::make_unique<XClient>(desktop_->display());
+    if (!desktop_->display().empty()) {
+        client_ = std::make_unique<XClient>(desktop_->display());
+    }
     started_ = std::chrono::steady_clock::now();
     program_ =
         std::make_unique<ChildProcess>(path, argv, environment_, directory_.path(), "square");
@@ -178,7 +176,7 @@ CallLog SquareRun::settle(std::chrono::milliseconds quiet, std::chrono::millisec
 
 WindowId SquareRun::window()
 {
-    if (window_ == 0) {
+    if (window_ == 0 && client_) {
         if (windows_folder_.empty()) {
             wait_for([](const CallLog& log) {
                 return log.startup.size() >= startup_calls.size() || !log.events.empty();

@@ -62,6 +62,7 @@ class SquareRun
     {
         return *program_;
     }
+    // An X client of the desktop's X server; there is none on sway.
     XClient& client()
     {
         return *client_;
@@ -101,7 +102,8 @@ class SquareRun
     CallLog settle(std::chrono::milliseconds quiet = 300ms,
                    std::chrono::milliseconds timeout = 20s) const;
     // The program's window, found once the video-mode call has returned (one
-    // SDL 1.2 runtime makes its window anew inside that call); 0 if it never shows.
+    // SDL 1.2 runtime makes its window anew inside that call); 0 if it never
+    // shows, and on a desktop without X.
     WindowId window();
     // Waits until the window shows the expected picture. Empty on success;
     // otherwise the differences in the last frame read, which is saved as

@@ -1,0 +1,112 @@
+// End-to-end tests of the program speaking Wayland natively
+// (SDL_VIDEODRIVER=wayland) on a private, headless sway: a tiling compositor,
+// which gives the window the whole output. Only the SDL-2-based runtime has a
+// Wayland driver; the classic one must say so and fail.
+
+#include "call_log_reader.h"
+#include "expected_window.h"
+#include "square_run.h"
+#include "test_support.h"
+
+#include "SDL.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace testkit;
+
+namespace
+{
+
+// Waits for the program's first frames (sway configures the window, which
+// the program gets as events) and returns the settled log.
+CallLog first_frames(SquareRun& run)
+{
+    run.wait_for([](const CallLog& log) { return !log.events.empty(); });
+    return run.settle();
+}
+
+bool close_to(const Rgb& observed, const Rgb& expected)
+{
+    return std::abs(observed.red - expected.red) <= colour_tolerance &&
+           std::abs(observed.green - expected.green) <= colour_tolerance &&
+           std::abs(observed.blue - expected.blue) <= colour_tolerance;
+}
+
+} // namespace
+
+// Sway sets no fixed size: it tiles the window to the output, and the
+// runtime scales the picture up to fit, centred, keeping 4:3.
+TEST(Wayland, ShowsThePictureScaledToTheTiledWindowUnderItsTitle)
+{
+    SquareRun run;
+    const CallLog log = first_frames(run);
+    ASSERT_FALSE(log.events.empty()) << "nothing was drawn" << evidence(run);
+    EXPECT_EQ(log.problem, "") << evidence(run);
+    EXPECT_EQ(log.startup, startup_calls) << evidence(run);
+
+    const std::string tree = run.desktop().sway_message({"-t", "get_tree"});
+    EXPECT_NE(tree.find("\"name\": \"Un joli \\\"carr\xC3\xA9\\\"\""), std::string::npos)
+        << "no window titled " << window_title << " in sway's tree:\n"
+        << tree;
+
+    const auto screen = run.desktop().screenshot();
+    ASSERT_TRUE(screen.has_value()) << evidence(run);
+    const Box expected = scaled_quadrilateral(screen->width, screen->height);
+    const Box lit = lit_area(*screen);
+    for (const auto& [observed, wanted] :
+         {std::pair{lit.left, expected.left}, std::pair{lit.top, expected.top},
+          std::pair{lit.right, expected.right}, std::pair{lit.bottom, expected.bottom}}) {
+        EXPECT_NEAR(observed, wanted, 2) << "the picture scaled to fit " << screen->width << " x "
+                                         << screen->height << evidence(run);
+    }
+    const int middle = (expected.top + expected.bottom) / 2;
+    EXPECT_TRUE(close_to(screen->at(expected.left + 1, middle), {0, 0, 255}))
+        << "the left edge is not blue: " << to_string(screen->at(expected.left + 1, middle));
+    EXPECT_TRUE(close_to(screen->at(expected.right - 2, middle), {255, 0, 0}))
+        << "the right edge is not red: " << to_string(screen->at(expected.right - 2, middle));
+    if (HasFailure()) {
+        const std::string path = artifact_dir() + "/sway.default-sdl." + test_name() + ".png";
+        save_png(*screen, path);
+        ADD_FAILURE() << "the screen is saved as " << path;
+    }
+}
+
+TEST(Wayland, KeysFromAVirtualKeyboardGiveOneFrameEach)
+{
+    SquareRun run;
+    const size_t before = first_frames(run).events.size();
+    // Pauses let the program take the new keyboard before its keys come.
+    run.desktop().type({"-s", "300", "-k", "Escape", "-s", "300", "q", "-s", "300"});
+    const CallLog log = run.settle();
+    std::vector<unsigned> keys;
+    for (size_t i = before; i < log.events.size(); ++i) {
+        if (log.events[i] == SDL_KEYDOWN || log.events[i] == SDL_KEYUP) {
+            keys.push_back(log.events[i]);
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<unsigned>{SDL_KEYDOWN, SDL_KEYUP, SDL_KEYDOWN, SDL_KEYUP}))
+        << evidence(run);
+    EXPECT_EQ(log.problem, "") << evidence(run);
+    EXPECT_TRUE(log.after_loop.empty()) << evidence(run);
+    EXPECT_TRUE(run.program().running()) << evidence(run);
+}
+
+// Sway's own close, as from its keyboard shortcut or a taskbar.
+TEST(Wayland, TheCompositorsCloseEndsTheProgramWithTheQuitFrame)
+{
+    SquareRun run;
+    ASSERT_FALSE(first_frames(run).events.empty()) << evidence(run);
+    run.desktop().sway_message({"kill"});
+    expect_clean_end(run, run.program().wait(20s));
+}
+
+TEST(ClassicRuntimeOnWayland, FailsAtStartUpWithOneLine)
+{
+    SquareRun run;
+    const auto status = run.program().wait(20s);
+    EXPECT_EQ(status, std::optional<int>(1)) << describe_status(status) << evidence(run);
+    EXPECT_EQ(run.program().standard_error(), "SDL_Init failed: No available video device\n");
+    EXPECT_EQ(run.log().startup, std::vector<std::string>{"SDL_Init(0x20) = -1"}) << evidence(run);
+}
