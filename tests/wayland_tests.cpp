@@ -21,7 +21,7 @@ namespace
 
 // Waits for the program's first frames (sway configures the window, which
 // the program gets as events) and returns the settled log.
-CallLog first_frames(SquareRun& run)
+CallLog first_frames(const SquareRun& run)
 {
     run.wait_for([](const CallLog& log) { return !log.events.empty(); });
     return run.settle();
