@@ -56,7 +56,8 @@ PortableExecutable inspect(const std::string& path)
     std::istringstream lines(objdump.standard_output());
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("Subsystem", 0) == 0) {
-            result.subsystem = line.substr(line.find('('));
+            const auto name = line.find('(');
+            result.subsystem = name == std::string::npos ? line : line.substr(name);
         } else if (const auto at = line.find("DLL Name: "); at != std::string::npos) {
             result.imports.insert(line.substr(at + 10));
         }
