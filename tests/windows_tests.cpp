@@ -83,22 +83,13 @@ TEST(Window, HasItsTitleAndAFixedSizeOf640By480)
     const WindowId window = run.window();
     ASSERT_NE(window, 0u) << "no window titled " << window_title << evidence(run);
 
-    const auto name = run.client().property(window, "_NET_WM_NAME");
-    ASSERT_TRUE(name.has_value()) << "the window has no _NET_WM_NAME";
-    EXPECT_EQ(name->second, "UTF8_STRING");
-    EXPECT_EQ(name->first, window_title);
+    expect_title_and_fixed_size(run.client(), window);
     // SDL 1.2 sets the title through Windows' ANSI calls; Wine keeps it
     // whole in the legacy name too, as Latin-1 (the e-acute is 0xE9).
     const auto legacy = run.client().property(window, "WM_NAME");
     ASSERT_TRUE(legacy.has_value()) << "the window has no WM_NAME";
     EXPECT_EQ(legacy->second, "STRING");
     EXPECT_EQ(legacy->first, "Un joli \"carr\xE9\"");
-
-    EXPECT_EQ(run.client().size(window), std::make_pair(window_width, window_height));
-    const SizeHints hints = run.client().size_hints(window);
-    const auto size = std::make_optional(std::make_pair(window_width, window_height));
-    EXPECT_EQ(hints.minimum, size) << "the window can be made smaller";
-    EXPECT_EQ(hints.maximum, size) << "the window can be made larger";
     expect_closed_and_tidy(run, files);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "call_log_reader.h"
+#include "expected_window.h"
 #include "square_run.h"
 #include "x_client.h"
 
@@ -86,6 +87,22 @@ inline const std::vector<InputCase>& input_cases()
          {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
     };
     return cases;
+}
+
+// The window's title in _NET_WM_NAME, as UTF-8, and its fixed size: 640 x
+// 480, with minimum and maximum size hints that keep it so.
+inline void expect_title_and_fixed_size(XClient& client, WindowId window)
+{
+    const auto name = client.property(window, "_NET_WM_NAME");
+    ASSERT_TRUE(name.has_value()) << "the window has no _NET_WM_NAME";
+    EXPECT_EQ(name->second, "UTF8_STRING");
+    EXPECT_EQ(name->first, window_title);
+
+    EXPECT_EQ(client.size(window), std::make_pair(window_width, window_height));
+    const SizeHints hints = client.size_hints(window);
+    const auto size = std::make_optional(std::make_pair(window_width, window_height));
+    EXPECT_EQ(hints.minimum, size) << "the window can be made smaller";
+    EXPECT_EQ(hints.maximum, size) << "the window can be made larger";
 }
 
 // Where the run was and what it logged and printed, for the message of a
