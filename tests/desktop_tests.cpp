@@ -64,9 +64,7 @@ TEST(Desktop, FramesTheWindowAndKeepsItsTitleSizeAndPicture)
         EXPECT_NE(run.client().parent(window), run.client().root())
             << "the window manager did not frame the window" << evidence(run);
     }
-    const auto name = run.client().property(window, "_NET_WM_NAME");
-    ASSERT_TRUE(name.has_value()) << evidence(run);
-    EXPECT_EQ(name->first, window_title);
+    expect_title_and_fixed_size(run.client(), window);
     expect_redrawn_and_intact(run, window, test_name());
     expect_clean_close(run);
 }
@@ -143,14 +141,8 @@ TEST_P(Grow, LeavesTheWindowAt640By480WithThePicture)
             << "the classic runtime's picture at its size in the top left corner" << evidence(run);
         EXPECT_EQ(lit_area(*frame).right, window_width - window_width / 8) << evidence(run);
     } else {
-        const Box expected = scaled_quadrilateral(width, height);
-        const Box lit = lit_area(*frame);
-        for (const auto& [observed, wanted] :
-             {std::pair{lit.left, expected.left}, std::pair{lit.top, expected.top},
-              std::pair{lit.right, expected.right}, std::pair{lit.bottom, expected.bottom}}) {
-            EXPECT_NEAR(observed, wanted, 2)
-                << "the picture scaled to fit " << width << " x " << height << evidence(run);
-        }
+        EXPECT_EQ(scaled_picture_differences(*frame), "")
+            << "the picture scaled to fit " << width << " x " << height << evidence(run);
     }
     expect_clean_close(run);
 }

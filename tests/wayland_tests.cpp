@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 using namespace testkit;
 
 namespace
@@ -25,13 +23,6 @@ CallLog first_frames(const SquareRun& run)
 {
     run.wait_for([](const CallLog& log) { return !log.events.empty(); });
     return run.settle();
-}
-
-bool close_to(const Rgb& observed, const Rgb& expected)
-{
-    return std::abs(observed.red - expected.red) <= colour_tolerance &&
-           std::abs(observed.green - expected.green) <= colour_tolerance &&
-           std::abs(observed.blue - expected.blue) <= colour_tolerance;
 }
 
 } // namespace
@@ -53,21 +44,15 @@ TEST(Wayland, ShowsThePictureScaledToTheTiledWindowUnderItsTitle)
 
     const auto screen = run.desktop().screenshot();
     ASSERT_TRUE(screen.has_value()) << evidence(run);
+    EXPECT_EQ(scaled_picture_differences(*screen), "") << evidence(run);
     const Box expected = scaled_quadrilateral(screen->width, screen->height);
-    const Box lit = lit_area(*screen);
-    for (const auto& [observed, wanted] :
-         {std::pair{lit.left, expected.left}, std::pair{lit.top, expected.top},
-          std::pair{lit.right, expected.right}, std::pair{lit.bottom, expected.bottom}}) {
-        EXPECT_NEAR(observed, wanted, 2) << "the picture scaled to fit " << screen->width << " x "
-                                         << screen->height << evidence(run);
-    }
     const int middle = (expected.top + expected.bottom) / 2;
-    EXPECT_TRUE(close_to(screen->at(expected.left + 1, middle), {0, 0, 255}))
+    EXPECT_TRUE(close_enough(screen->at(expected.left + 1, middle), {0, 0, 255}))
         << "the left edge is not blue: " << to_string(screen->at(expected.left + 1, middle));
-    EXPECT_TRUE(close_to(screen->at(expected.right - 2, middle), {255, 0, 0}))
+    EXPECT_TRUE(close_enough(screen->at(expected.right - 2, middle), {255, 0, 0}))
         << "the right edge is not red: " << to_string(screen->at(expected.right - 2, middle));
     if (HasFailure()) {
-        const std::string path = artifact_dir() + "/sway.default-sdl." + test_name() + ".png";
+        const std::string path = run.artifact_path(test_name());
         save_png(*screen, path);
         ADD_FAILURE() << "the screen is saved as " << path;
     }

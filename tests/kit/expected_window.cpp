@@ -17,14 +17,14 @@ constexpr int quad_right = window_width - window_width / 8;
 constexpr int quad_top = window_height / 8;
 constexpr int quad_bottom = window_height - window_height / 8;
 
+} // namespace
+
 bool close_enough(const Rgb& a, const Rgb& b)
 {
     return std::abs(a.red - b.red) <= colour_tolerance &&
            std::abs(a.green - b.green) <= colour_tolerance &&
            std::abs(a.blue - b.blue) <= colour_tolerance;
 }
-
-} // namespace
 
 Rgb expected_pixel(int x, int y)
 {
@@ -64,6 +64,26 @@ Box scaled_quadrilateral(int width, int height)
         return static_cast<int>(std::lround(origin + offset * scale));
     };
     return {at(x, quad_left), at(y, quad_top), at(x, quad_right), at(y, quad_bottom)};
+}
+
+std::string scaled_picture_differences(const Image& image, int slack)
+{
+    const Box expected = scaled_quadrilateral(image.width, image.height);
+    const Box lit = lit_area(image);
+    const auto near = [slack](int observed, int wanted) {
+        return std::abs(observed - wanted) <= slack;
+    };
+    if (near(lit.left, expected.left) && near(lit.top, expected.top) &&
+        near(lit.right, expected.right) && near(lit.bottom, expected.bottom)) {
+        return "";
+    }
+    const auto describe = [](const Box& box) {
+        return "x " + std::to_string(box.left) + ".." + std::to_string(box.right - 1) + ", y " +
+               std::to_string(box.top) + ".." + std::to_string(box.bottom - 1);
+    };
+    return "in a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+           " window the lit area is " + describe(lit) + ", expected " + describe(expected) +
+           " within " + std::to_string(slack) + " pixels";
 }
 
 std::string picture_differences(const Image& image, int reported)

@@ -17,6 +17,9 @@ constexpr int window_height = 480;
 // Allowed difference per channel between an observed and an expected pixel.
 constexpr int colour_tolerance = 3;
 
+// Whether two colours differ by no more than the tolerance in any channel.
+bool close_enough(const Rgb& a, const Rgb& b);
+
 // The expected colour of pixel (x, y), counted from the window's top left:
 // black outside the quadrilateral x 80..559, y 60..419; inside it, blue at the
 // left edge turning evenly into red at the right, the same down every column.
@@ -41,5 +44,9 @@ Box lit_area(const Image& image);
 // shows the picture scaled up to fit, centred, with its 4:3 proportions kept,
 // as the SDL-2-based runtime shows it in a window larger than it asked for.
 Box scaled_quadrilateral(int width, int height);
+// Compares a whole window image with that scaled picture's extent: empty when
+// the lit area lies within `slack` pixels of scaled_quadrilateral() on every
+// side; otherwise where it is and where it should be.
+std::string scaled_picture_differences(const Image& image, int slack = 2);
 
 } // namespace testkit

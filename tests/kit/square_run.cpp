@@ -214,18 +214,20 @@ std::string SquareRun::expect_picture(const std::string& name, std::chrono::mill
     }
     Observed observed = watch_for_picture(*client_, shown, timeout);
     if (!observed.differences.empty() && observed.frame) {
-        // Named after where it ran too, since runs on other desktops and
-        // runtimes save frames of the same test side by side.
-        const std::string runtime = !windows_folder_.empty()    ? "windows"
-                                    : sdl_library_dir().empty() ? "default-sdl"
-                                                                : "classic-sdl";
-        const std::string path =
-            artifact_dir() + "/" + desktop_->kind() + "." + runtime + "." + name + ".png";
+        const std::string path = artifact_path(name);
         save_png(*observed.frame, path);
         observed.differences += "\nThe frame, drawn by " + gl_renderer() + " " + description() +
                                 ", is saved as " + path;
     }
     return observed.differences;
+}
+
+std::string SquareRun::artifact_path(const std::string& name) const
+{
+    const std::string runtime = !windows_folder_.empty()    ? "windows"
+                                : sdl_library_dir().empty() ? "default-sdl"
+                                                            : "classic-sdl";
+    return artifact_dir() + "/" + desktop_->kind() + "." + runtime + "." + name + ".png";
 }
 
 std::optional<int> SquareRun::close(std::chrono::milliseconds timeout)

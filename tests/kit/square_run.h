@@ -106,10 +106,13 @@ class SquareRun
     // shows, and on a desktop without X.
     WindowId window();
     // Waits until the window shows the expected picture. Empty on success;
-    // otherwise the differences in the last frame read, which is saved as
-    // `<artifact_dir>/<desktop>.<runtime>.<name>.png`, and the renderer that
-    // drew it.
+    // otherwise the differences in the last frame read, which is saved at
+    // artifact_path(name), and the renderer that drew it.
     std::string expect_picture(const std::string& name, std::chrono::milliseconds timeout = 10s);
+    // Where this run keeps a picture named `name`:
+    // `<artifact_dir>/<desktop>.<runtime>.<name>.png`, since runs on other
+    // desktops and runtimes keep pictures of the same test side by side.
+    std::string artifact_path(const std::string& name) const;
 
     // Closes the window as a window manager does and waits for the program to
     // end; returns its status (nullopt if it did not end within `timeout`).
