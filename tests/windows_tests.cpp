@@ -93,6 +93,79 @@ TEST(Window, HasItsTitleAndAFixedSizeOf640By480)
     expect_closed_and_tidy(run, files);
 }
 
+namespace
+{
+
+// A Windows code page, as Wine takes it from the Unix locale it starts in.
+struct LocaleCase {
+    const char* name;
+    const char* locale;
+};
+
+// Western (1252) is the one the other tests run in; in the others the e with
+// acute is not in the ANSI code page (Japanese 932, Russian 1251, Greek 1253).
+const LocaleCase locale_cases[] = {
+    {"Western", "C.UTF-8"},
+    {"Japanese", "ja_JP.UTF-8"},
+    {"Russian", "ru_RU.UTF-8"},
+    {"Greek", "el_GR.UTF-8"},
+};
+
+// The prefix made for the locale by the windows:prefix fixtures, and the
+// locale itself, compiled into the test's own folder.
+Environment locale_environment(const std::string& locale)
+{
+    if (locale == "C.UTF-8") {
+        return {};
+    }
+    return {{"LANG", locale},
+            {"LOCPATH", artifact_dir() + "/locales"},
+            {"WINEPREFIX", artifact_dir() + "/wineprefix-" + locale}};
+}
+
+// The title as the window itself holds it, read inside Wine.
+std::string window_text(const SquareRun& run)
+{
+    TemporaryDirectory directory;
+    ChildProcess reader("/usr/bin/wine", {WINDOW_TEXT_PROGRAM}, run.environment(), directory.path(),
+                        "windows_window_text");
+    const auto status = reader.wait(30s);
+    if (status != std::optional<int>(0)) {
+        return "(windows_window_text: " + describe_status(status) + ")";
+    }
+    return reader.standard_output();
+}
+
+class Locale : public testing::TestWithParam<LocaleCase>
+{
+};
+
+void PrintTo(const LocaleCase& locale, std::ostream* out)
+{
+    *out << locale.name << " (" << locale.locale << ")";
+}
+
+} // namespace
+
+TEST_P(Locale, KeepsTheTitleWhole)
+{
+    SquareRun run({}, locale_environment(GetParam().locale));
+    const auto files = folder_files(run);
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << "no window titled " << window_title << " in " << GetParam().locale
+                          << evidence(run);
+    const auto name = run.client().property(window, "_NET_WM_NAME");
+    ASSERT_TRUE(name.has_value()) << "the window has no _NET_WM_NAME";
+    EXPECT_EQ(name->first, window_title);
+    // The code page changes nothing in the picture either.
+    EXPECT_EQ(run.expect_picture(test_name()), "") << evidence(run);
+    EXPECT_EQ(window_text(run), window_title) << "GetWindowTextW";
+    expect_closed_and_tidy(run, files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Title, Locale, testing::ValuesIn(locale_cases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST(Picture, ShowsTheShadedQuadrilateralOnBlack)
 {
     SquareRun run;

@@ -104,9 +104,9 @@ SquareRun::~SquareRun()
 
 std::string SquareRun::gl_renderer()
 {
-    Environment environment = environment_;
-    environment["LD_PRELOAD"] = std::nullopt;
-    ChildProcess glxinfo("/usr/bin/glxinfo", {"-B"}, environment, directory_.path(), "glxinfo");
+    Environment without_log = environment_;
+    without_log["LD_PRELOAD"] = std::nullopt;
+    ChildProcess glxinfo("/usr/bin/glxinfo", {"-B"}, without_log, directory_.path(), "glxinfo");
     glxinfo.wait(20s);
     const std::string output = glxinfo.standard_output();
     const std::string label = "OpenGL renderer string: ";

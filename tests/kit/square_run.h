@@ -68,6 +68,13 @@ class SquareRun
         return *client_;
     }
 
+    // The environment the program was started with, for a helper that must
+    // run beside it in the same session (the same Wine prefix, say).
+    const Environment& environment() const
+    {
+        return environment_;
+    }
+
     // The renderer that draws the program's GL, as GL names it ("llvmpipe
     // (LLVM 15.0.6, 256 bits)", say), asked in the program's own environment.
     std::string gl_renderer();
