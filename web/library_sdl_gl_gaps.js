@@ -1,12 +1,25 @@
-// What the program calls that Emscripten's SDL 1.2 and OpenGL emulation lack,
-// passed to the linker with --js-library. It adds exactly three functions:
+// What the program calls that Emscripten's SDL 1.2 and OpenGL emulation lack
+// or get wrong, passed to the linker with --js-library:
 //
 // SDL_WaitEvent: Emscripten's SDL has only the polling call. This one blocks
 //   the program (through Asyncify: its stack is unwound while it waits) until
 //   SDL's own DOM event handler has queued an event, and uses no timer and no
 //   animation frame, so an idle page does no work at all. It also gives the
 //   page what a window system gives a window: an exposure when the canvas is
-//   first shown, and again whenever the tab becomes visible.
+//   first shown, and again whenever the tab becomes visible; and a close when
+//   the page really goes away (a pagehide that does not keep the page in the
+//   back/forward cache), after which the program draws its last frame, calls
+//   SDL_Quit and returns from main, whose status the page then gets. SDL's
+//   own unload listener, which only works with an Emscripten main loop and
+//   keeps the page out of the back/forward cache, is removed.
+//
+// SDL_SetVideoMode: Emscripten's returns the screen even when the browser
+//   could make no WebGL context (WebGL turned off, or the graphics driver
+//   blocked), and the first GL call then throws. This one fails as SDL does
+//   elsewhere: NULL, with SDL_GetError() saying why.
+//
+// SDL_Quit: Emscripten's prints a note on the console; this one only stops
+//   the audio, which is all there is to shut down.
 //
 // glColor3ub and glVertex2d: GL's rule is that every vertex takes the current
 //   colour. Emscripten's immediate-mode emulation instead writes a colour into
@@ -18,12 +31,17 @@
 //   so the same colour-then-position layout holds for every vertex, whatever
 //   the order of the calls.
 
+// Emscripten's own video-mode call, kept under another name for ours to call.
+var emscriptenSetVideoMode = LibraryManager.library.SDL_SetVideoMode;
+var emscriptenSetVideoMode__deps = LibraryManager.library.SDL_SetVideoMode__deps;
+
 mergeInto(LibraryManager.library, {
   // The waiting program's wake-up, set while it waits; and whether the
   // first exposure has been queued yet.
   $SquareWait: {
     pending: null,
     started: false,
+    watchingExit: false,
 
     // Queues an exposure of the window (SDL_WINDOWEVENT_EXPOSED) as a C
     // event record, the form SDL_PushEvent queues.
@@ -45,8 +63,23 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // Once the program has begun to wait (its stack is unwound), main
+    // returns only when the program has finished; the page then gets its
+    // status, as from a desktop program's exit.
+    watchExit: function() {
+      SquareWait.watchingExit = true;
+      Asyncify.whenDone().then(function(status) {
+        try {
+          exit(status);
+        } catch (e) {
+          handleException(e);
+        }
+      }, handleException);
+    },
+
     start: function() {
       SquareWait.started = true;
+      window.removeEventListener('unload', SDL.receiveEvent);
       // SDL's DOM event handler ends by offering its queue to an event
       // handler; that is the moment an event has arrived.
       var flush = SDL.flushEventsToHandler;
@@ -60,22 +93,52 @@ mergeInto(LibraryManager.library, {
           SquareWait.deliver();
         }
       });
+      window.addEventListener('pagehide', function(event) {
+        if (!event.persisted) {
+          SDL.events.push({type: 'unload'}); // SDL's quit event
+          SquareWait.deliver();
+        }
+      });
       if (!document.hidden) {
         SquareWait.queueExposure();
       }
     },
   },
 
+  $SquareWait__deps: ['$handleException'],
   SDL_WaitEvent__deps: ['$SDL', '$Asyncify', '$SquareWait', 'malloc'],
   SDL_WaitEvent__sig: 'ii',
   SDL_WaitEvent: function(event) {
-    return Asyncify.handleSleep(function(wakeUp) {
+    var delivered = Asyncify.handleSleep(function(wakeUp) {
       if (!SquareWait.started) {
         SquareWait.start();
       }
       SquareWait.pending = {event: event, wakeUp: wakeUp};
       SquareWait.deliver();
     });
+    if (Asyncify.currData && !SquareWait.watchingExit) {
+      SquareWait.watchExit();
+    }
+    return delivered;
+  },
+
+  $emscriptenSetVideoMode: emscriptenSetVideoMode,
+  $emscriptenSetVideoMode__deps: emscriptenSetVideoMode__deps,
+  SDL_SetVideoMode__deps: ['$emscriptenSetVideoMode', '$SDL', 'SDL_FreeSurface'],
+  SDL_SetVideoMode__sig: 'iiiii',
+  SDL_SetVideoMode: function(width, height, depth, flags) {
+    var screen = emscriptenSetVideoMode(width, height, depth, flags);
+    if ((flags & 0x04000000 /* SDL_OPENGL */) && !Module.ctx) {
+      _SDL_FreeSurface(screen);
+      SDL.errorMessage = allocateUTF8('WebGL is not available in this browser');
+      return 0;
+    }
+    return screen;
+  },
+
+  SDL_Quit__deps: ['SDL_AudioQuit'],
+  SDL_Quit: function() {
+    _SDL_AudioQuit();
   },
 
   glColor3ub__deps: ['$GLImmediate', '$GLImmediateSetup'],

@@ -1,6 +1,6 @@
 // End-to-end tests of the web page in headless Chromium: the page is served
-// from 127.0.0.1 by the test itself, drawn with WebGL (SwiftShader), driven
-// with real input and read back as pixels.
+// from 127.0.0.1 by the test itself (and opened from disk), drawn with WebGL
+// (SwiftShader), driven with real input and read back as pixels.
 //
 //   SQUARE_WEB_PAGE       the folder that scripts/package --web makes
 //   SQUARE_PICTURE_CHECK  the kit's picture_check, which holds the expected picture
@@ -13,6 +13,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
@@ -48,7 +49,9 @@ function chromium() {
 
 // Runs in the page before any of its own scripts: counts WebGL clears and
 // draws, timers and animation frames, and, once the page has defined SDL,
-// the events that SDL hands to the program.
+// the events that SDL hands to the program (and at which of them the quit
+// came). The program's exit status is kept with the counts in the tab's
+// session storage, where the next page in the tab finds them.
 function instrument() {
   const counts = { clears: 0, draws: 0, timers: 0, animationFrames: 0, events: 0 };
   window.squareCounts = counts;
@@ -76,9 +79,26 @@ function instrument() {
       sdl = value;
       const poll = sdl.pollEvent;
       sdl.pollEvent = function (...args) {
+        const next = sdl.events[0];
         const delivered = poll.apply(this, args);
         if (delivered) counts.events++;
+        if (delivered && next?.type === 'unload') counts.quitAt = counts.events;
         return delivered;
+      };
+    },
+  });
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set: (value) => {
+      if (value === module) return;
+      module = value;
+      const onExit = module.onExit;
+      module.onExit = function (status) {
+        counts.exitStatus = status;
+        sessionStorage.setItem('squareExit', JSON.stringify(counts));
+        return onExit?.call(this, status);
       };
     },
   });
@@ -88,13 +108,13 @@ let server;
 let browser;
 let page;
 let url;
-const messages = [];
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'square-web-'));
+let messages;
+const profiles = [];
 
-before(async () => {
-  assert.ok(pageDir && fs.existsSync(path.join(pageDir, 'index.html')), 'SQUARE_WEB_PAGE holds no page');
-  server = await serve(path.resolve(pageDir));
-  url = `http://127.0.0.1:${server.address().port}/`;
+// Chromium with WebGL on SwiftShader, or with the extra arguments given.
+async function launch(extra = []) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'square-web-'));
+  profiles.push(profile);
   const args = [
     '--use-angle=swiftshader',
     '--enable-unsafe-swiftshader',
@@ -103,40 +123,51 @@ before(async () => {
     '--disable-sync',
     '--disable-quic',
     '--no-first-run',
+    ...extra,
   ];
   // Chromium will not start as root with its sandbox on; users are not root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({
-    executablePath: chromium(),
-    headless: true,
-    userDataDir: profile,
-    args,
-  });
-  page = await browser.newPage();
-  await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: 1 });
-  page.on('console', (message) => messages.push(`console.${message.type()}: ${message.text()}`));
-  page.on('pageerror', (error) => messages.push(`error: ${error.message}`));
-  await page.evaluateOnNewDocument(instrument);
-  await page.goto(url, { waitUntil: 'load' });
+  return puppeteer.launch({ executablePath: chromium(), headless: true, userDataDir: profile, args });
+}
+
+// A new tab on the page at `address`, counted, with what it says on the
+// console and the errors it throws collected in `messages`.
+async function open(address, viewport = { width: 1024, height: 768, deviceScaleFactor: 1 }, on = browser) {
+  const tab = await on.newPage();
+  const said = [];
+  await tab.setViewport(viewport);
+  tab.on('console', (message) => said.push(`console.${message.type()}: ${message.text()}`));
+  tab.on('pageerror', (error) => said.push(`error: ${error.message}`));
+  await tab.evaluateOnNewDocument(instrument);
+  await tab.goto(address, { waitUntil: 'load' });
+  return { tab, messages: said };
+}
+
+before(async () => {
+  assert.ok(pageDir && fs.existsSync(path.join(pageDir, 'index.html')), 'SQUARE_WEB_PAGE holds no page');
+  server = await serve(path.resolve(pageDir));
+  url = `http://127.0.0.1:${server.address().port}/`;
+  browser = await launch();
+  ({ tab: page, messages } = await open(url));
 });
 
 after(async () => {
   await browser?.close();
   server?.close();
-  fs.rmSync(profile, { recursive: true, force: true });
+  for (const profile of profiles) fs.rmSync(profile, { recursive: true, force: true });
 });
 
-const counts = () => page.evaluate(() => ({ ...window.squareCounts }));
+const counts = (tab = page) => tab.evaluate(() => ({ ...window.squareCounts }));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Waits until the counts have not changed for `quiet` ms, and returns them.
-async function settle(quiet = 500, timeout = 20000) {
+async function settle(tab = page, quiet = 500, timeout = 20000) {
   const deadline = Date.now() + timeout;
-  let last = JSON.stringify(await counts());
+  let last = JSON.stringify(await counts(tab));
   let since = Date.now();
   while (Date.now() < deadline) {
     await sleep(50);
-    const now = JSON.stringify(await counts());
+    const now = JSON.stringify(await counts(tab));
     if (now !== last) {
       last = now;
       since = Date.now();
@@ -147,13 +178,14 @@ async function settle(quiet = 500, timeout = 20000) {
   return JSON.parse(last);
 }
 
-// The canvas as the page shows it, checked against the expected picture;
-// the PNG is kept only when it is wrong.
-async function expectPicture(name) {
+// The canvas as the page shows it, checked against the expected picture
+// (scaled, where the page shows it at another size); the PNG is kept only
+// when it is wrong.
+async function expectPicture(name, tab = page, scaled = false) {
   const file = path.join(artifactDir, `web.${name}.png`);
-  const canvas = await page.$('canvas');
+  const canvas = await tab.$('canvas');
   await canvas.screenshot({ path: file });
-  const check = spawnSync(pictureCheck, [file], { encoding: 'utf8' });
+  const check = spawnSync(pictureCheck, [...(scaled ? ['--scaled'] : []), file], { encoding: 'utf8' });
   assert.equal(check.status, 0, `${check.stdout}${check.stderr}\nThe frame is saved as ${file}`);
   fs.rmSync(file);
 }
@@ -217,6 +249,116 @@ test('coming back to the tab redraws, one frame for each event', async () => {
   assert.equal(back.clears - before.clears, events, 'clears, one for each event');
   assert.equal(back.draws - before.draws, events, 'draws, one for each event');
   await expectPicture('tab-shown-again');
+});
+
+test('opened from disk, the one file shows the picture and says nothing', async () => {
+  const { tab, messages: said } = await open(pathToFileURL(path.resolve(pageDir, 'index.html')).href);
+  const first = await settle(tab);
+  assert.ok(first.clears >= 1, 'nothing was drawn');
+  await expectPicture('from-disk', tab);
+  assert.deepEqual(said, []);
+  await tab.close();
+});
+
+test('without WebGL the page shows the program\'s error where the picture would be, and it ends with status 1', async () => {
+  const plain = await launch(['--disable-webgl', '--disable-3d-apis']);
+  try {
+    const { tab, messages: said } = await open(url, undefined, plain);
+    await tab.waitForFunction(() => window.squareCounts.exitStatus !== undefined, { timeout: 20000 });
+    const line = 'SDL_SetVideoMode failed: WebGL is not available in this browser';
+    assert.equal(await tab.evaluate(() => window.squareCounts.exitStatus), 1);
+    const shown = await tab.$eval('#failure', (failure) => {
+      const box = failure.getBoundingClientRect();
+      return { text: failure.textContent, width: box.width, canvasShown: !document.querySelector('canvas').hidden };
+    });
+    assert.deepEqual(shown, { text: line, width: 640, canvasShown: false });
+    assert.deepEqual(said, [`console.error: ${line}`]);
+  } finally {
+    await plain.close();
+  }
+});
+
+test('a page that goes away gives the program its close: the quit frame, then main returns 0', async () => {
+  const { tab } = await open(url);
+  const before = await settle(tab);
+  await tab.reload({ waitUntil: 'load' });
+  const last = await tab.evaluate(() => JSON.parse(sessionStorage.getItem('squareExit')));
+  await tab.close();
+  assert.ok(last, 'the program did not end');
+  assert.equal(last.exitStatus, 0);
+  assert.equal(last.events, before.events + 1, 'one event, the quit, as the page went away');
+  assert.equal(last.quitAt, last.events, 'the last event was not the quit');
+  assert.equal(last.clears, last.events, 'a frame for the quit');
+  assert.equal(last.draws, last.events, 'a frame for the quit');
+});
+
+test('a page kept for the back button lives on, and is shown again with a redraw', async () => {
+  const { tab, messages: said } = await open(url);
+  const reasons = [];
+  const session = await tab.createCDPSession();
+  session.on('Page.backForwardCacheNotUsed', (event) => reasons.push(...event.notRestoredExplanations.map((e) => e.reason)));
+  await session.send('Page.enable');
+  const before = await settle(tab);
+  await tab.evaluate(() => { window.squareKept = true; });
+  await tab.goto('data:text/html,elsewhere', { waitUntil: 'load' });
+  await tab.goBack({ waitUntil: 'load' });
+  assert.equal(await tab.evaluate(() => window.squareKept), true, `the page was loaded again: ${reasons.join(', ')}`);
+  const back = await settle(tab);
+  assert.equal(back.exitStatus, undefined, 'the program ended');
+  const events = back.events - before.events;
+  assert.ok(events >= 1, 'no exposure when the page came back');
+  assert.equal(back.clears - before.clears, events, 'clears, one for each event');
+  assert.equal(back.draws - before.draws, events, 'draws, one for each event');
+  await expectPicture('back-forward-cache', tab);
+  assert.deepEqual(said, []);
+  await tab.close();
+});
+
+test('keys reach the program only while the canvas has focus, and the browser keeps its own', async () => {
+  const { tab } = await open(url);
+  await tab.evaluate(() => {
+    const field = document.createElement('input');
+    field.id = 'field';
+    document.body.append(field);
+    // Every key press, to see afterwards whether its default was cancelled.
+    window.presses = [];
+    window.addEventListener('keydown', (event) => window.presses.push(event), true);
+  });
+  await tab.focus('#field');
+  const before = await settle(tab);
+  await tab.keyboard.type('a b');
+  const typed = await settle(tab);
+  assert.equal(await tab.$eval('#field', (field) => field.value), 'a b', 'the text was lost');
+  assert.equal(typed.events, before.events, 'keys typed elsewhere reached the program');
+
+  await tab.focus('canvas');
+  const focused = await settle(tab);
+  await tab.keyboard.press('KeyQ');
+  const pressed = await settle(tab);
+  assert.ok(pressed.events - focused.events >= 2, 'a key on the canvas did not reach the program');
+  await tab.keyboard.press('Tab');
+  assert.equal(await tab.evaluate(() => document.activeElement.id), 'field', 'Tab did not move the focus on');
+  const cancelled = await tab.evaluate(() => window.presses.map((event) => [event.key, event.defaultPrevented]));
+  assert.deepEqual(cancelled, [['a', false], [' ', false], ['b', false], ['q', true], ['Tab', false]]);
+  await tab.close();
+});
+
+test('on a phone the whole canvas fits the screen, 4:3, and shows the picture', async () => {
+  const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const { tab } = await open(url, phone);
+  await settle(tab);
+  const fit = await tab.$eval('canvas', (canvas) => {
+    const box = canvas.getBoundingClientRect();
+    return {
+      inside: box.left >= 0 && box.right <= window.innerWidth,
+      ratio: Math.round((box.width / box.height) * 1000) / 1000,
+      buffer: [canvas.width, canvas.height],
+      pageWidth: document.documentElement.scrollWidth,
+    };
+  });
+  assert.deepEqual(fit, { inside: true, ratio: 1.333, buffer: [640, 480], pageWidth: 390 });
+  await expectPicture('phone', tab, true);
+  await tab.close();
 });
 
 test('nothing is printed on the console', () => {
