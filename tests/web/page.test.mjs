@@ -1,6 +1,7 @@
 // End-to-end tests of the web page in headless Chromium: the page is served
-// from 127.0.0.1 by the test itself (and opened from disk), drawn with WebGL
-// (SwiftShader), driven with real input and read back as pixels.
+// from 127.0.0.1 by the server that scripts/run --web starts (and opened from
+// disk), drawn with WebGL (SwiftShader), driven with real input and read back
+// as pixels.
 //
 //   SQUARE_WEB_PAGE       the folder that scripts/package --web makes
 //   SQUARE_PICTURE_CHECK  the kit's picture_check, which holds the expected picture
@@ -8,12 +9,11 @@
 //   CHROMIUM              the browser (default: chromium on PATH)
 
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
@@ -21,25 +21,19 @@ const pageDir = process.env.SQUARE_WEB_PAGE;
 const pictureCheck = process.env.SQUARE_PICTURE_CHECK;
 const artifactDir = process.env.SQUARE_ARTIFACT_DIR || os.tmpdir();
 
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.wasm': 'application/wasm',
-};
-
-// A static file server for the page's folder, on a free port of 127.0.0.1.
+// The page's server as scripts/run --web starts it (Debian's python3);
+// resolves with the address once the server has printed it.
 function serve(dir) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = path.join(dir, path.normalize(name === '/' ? '/index.html' : name));
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
+  const script = fileURLToPath(new URL('../../tools/serve_page.py', import.meta.url));
+  const child = spawn('/usr/bin/python3', [script, dir], { stdio: ['ignore', 'pipe', 'ignore'] });
+  return new Promise((resolve, reject) => {
+    let said = '';
+    child.stdout.on('data', (chunk) => {
+      said += chunk;
+      if (said.includes('\n')) resolve({ child, address: said.split('\n')[0] });
+    });
+    child.on('exit', (status) => reject(new Error(`serve_page.py ended with status ${status}`)));
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 function chromium() {
@@ -145,15 +139,14 @@ async function open(address, viewport = { width: 1024, height: 768, deviceScaleF
 
 before(async () => {
   assert.ok(pageDir && fs.existsSync(path.join(pageDir, 'index.html')), 'SQUARE_WEB_PAGE holds no page');
-  server = await serve(path.resolve(pageDir));
-  url = `http://127.0.0.1:${server.address().port}/`;
+  ({ child: server, address: url } = await serve(path.resolve(pageDir)));
   browser = await launch();
   ({ tab: page, messages } = await open(url));
 });
 
 after(async () => {
   await browser?.close();
-  server?.close();
+  server?.kill();
   for (const profile of profiles) fs.rmSync(profile, { recursive: true, force: true });
 });
 
@@ -249,6 +242,20 @@ test('coming back to the tab redraws, one frame for each event', async () => {
   assert.equal(back.clears - before.clears, events, 'clears, one for each event');
   assert.equal(back.draws - before.draws, events, 'draws, one for each event');
   await expectPicture('tab-shown-again');
+});
+
+test('the server answers as soon as it has printed the address', async () => {
+  const { child, address } = await serve(path.resolve(pageDir));
+  try {
+    const answer = async () => {
+      const response = await fetch(address);
+      return [response.status, response.headers.get('content-type')];
+    };
+    const answers = await Promise.all([1, 2, 3, 4, 5].map(answer));
+    assert.deepEqual(answers, Array(5).fill([200, 'text/html']));
+  } finally {
+    child.kill();
+  }
 });
 
 test('opened from disk, the one file shows the picture and says nothing', async () => {

@@ -1,0 +1,198 @@
+// The web page's benchmark (scripts/bench --web): the page that
+// scripts/package --web makes against a hand-written reference page
+// (reference_page.html: plain JavaScript and WebGL, the same picture), each
+// served as scripts/run --web serves it and opened in a fresh browser context
+// of headless Chromium (WebGL on SwiftShader), interleaved run by run.
+// Prints a table of medians with their ratios; the last line is the path of
+// the same figures as JSON.
+//
+//   node web_benchmark.cjs PAGE_FOLDER REFERENCE_PAGE JSON [--runs N]
+//
+// puppeteer-core comes from the web tests' pinned packages (NODE_PATH).
+
+'use strict';
+
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const puppeteer = require('puppeteer-core');
+
+const [pageFolder, referencePage, jsonPath, ...options] = process.argv.slice(2);
+const runsAt = options.indexOf('--runs');
+const runs = runsAt >= 0 ? Number(options[runsAt + 1]) : 9;
+if (!pageFolder || !referencePage || !jsonPath || !(runs >= 1)) {
+  console.error('usage: web_benchmark.cjs PAGE_FOLDER REFERENCE_PAGE JSON [--runs N]');
+  process.exit(2);
+}
+const moves = 30;
+const idleMs = 2000;
+
+// Runs in each page before its own scripts: when the first draw call
+// returned, when each draw after an input returned, and the timers and
+// animation frames asked for.
+function instrument() {
+  const seen = { firstDraw: null, draws: 0, timers: 0, animationFrames: 0, inputs: [], drawsAt: [] };
+  window.benchSeen = seen;
+  const count = (object, name, key) => {
+    const original = object[name];
+    object[name] = function (...args) {
+      seen[key]++;
+      return original.apply(this, args);
+    };
+  };
+  for (const gl of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
+    for (const name of ['drawArrays', 'drawElements']) {
+      const original = gl[name];
+      gl[name] = function (...args) {
+        const result = original.apply(this, args);
+        const now = performance.now();
+        if (seen.firstDraw === null) seen.firstDraw = now;
+        seen.draws++;
+        seen.drawsAt.push(now);
+        return result;
+      };
+    }
+  }
+  count(window, 'setTimeout', 'timers');
+  count(window, 'setInterval', 'timers');
+  count(window, 'requestAnimationFrame', 'animationFrames');
+  window.addEventListener('mousemove', (event) => seen.inputs.push(event.timeStamp), true);
+}
+
+// The folder's server, as scripts/run --web starts it.
+function serve(folder) {
+  const script = path.join(__dirname, '..', 'tools', 'serve_page.py');
+  const child = spawn('/usr/bin/python3', [script, folder], { stdio: ['ignore', 'pipe', 'ignore'] });
+  return new Promise((resolve, reject) => {
+    let said = '';
+    child.stdout.on('data', (chunk) => {
+      said += chunk;
+      if (said.includes('\n')) resolve({ child, address: said.split('\n')[0] });
+    });
+    child.on('exit', (status) => reject(new Error(`serve_page.py ended with status ${status}`)));
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function measure(browser, address) {
+  const context = await browser.createBrowserContext();
+  const tab = await context.newPage();
+  await tab.setViewport({ width: 1024, height: 768, deviceScaleFactor: 1 });
+  await tab.evaluateOnNewDocument(instrument);
+  await tab.goto(address, { waitUntil: 'load' });
+  await tab.waitForFunction(() => window.benchSeen.firstDraw !== null, { timeout: 20000 });
+  const firstDraw = await tab.evaluate(() => window.benchSeen.firstDraw);
+  await sleep(300);
+
+  // Input to draw: each move's timestamp to the end of the draw it caused.
+  const box = await (await tab.$('canvas')).boundingBox();
+  const latencies = [];
+  for (let i = 0; i < moves; i++) {
+    const drawsBefore = await tab.evaluate(() => window.benchSeen.draws);
+    await tab.mouse.move(box.x + 10 + ((i * 37) % 600), box.y + 10 + ((i * 53) % 450));
+    await tab.waitForFunction((n) => window.benchSeen.draws > n, { timeout: 5000 }, drawsBefore);
+    latencies.push(
+      await tab.evaluate((n) => {
+        const seen = window.benchSeen;
+        return seen.drawsAt[n] - seen.inputs[seen.inputs.length - 1];
+      }, drawsBefore),
+    );
+  }
+
+  await sleep(300);
+  const before = await tab.evaluate(() => ({ ...window.benchSeen }));
+  await sleep(idleMs);
+  const idle = await tab.evaluate(() => ({ ...window.benchSeen }));
+  const session = await tab.createCDPSession();
+  await session.send('HeapProfiler.collectGarbage');
+  const { usedSize } = await session.send('Runtime.getHeapUsage');
+  await context.close();
+  return {
+    firstDraw,
+    inputMedian: median(latencies),
+    inputP90: percentile(latencies, 0.9),
+    idleTimers: idle.timers - before.timers,
+    idleFrames: idle.animationFrames - before.animationFrames + (idle.draws - before.draws),
+    heapKiB: usedSize / 1024,
+  };
+}
+
+function percentile(values, fraction) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(fraction * sorted.length))];
+}
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+// The bytes a visitor downloads: every file of the folder, and gzipped.
+function size(folder) {
+  let bytes = 0;
+  let gzipped = 0;
+  for (const name of fs.readdirSync(folder)) {
+    const data = fs.readFileSync(path.join(folder, name));
+    bytes += data.length;
+    gzipped += zlib.gzipSync(data, { level: 9 }).length;
+  }
+  return { bytes, gzipped };
+}
+
+async function main() {
+  const chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'square-bench-'));
+  // The reference page, served as the page is: the index of a folder.
+  const referenceFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'square-reference-'));
+  fs.copyFileSync(referencePage, path.join(referenceFolder, 'index.html'));
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const servers = [await serve(pageFolder), await serve(referenceFolder)];
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args });
+  const results = { page: [], reference: [] };
+  try {
+    for (let run = 0; run < runs; run++) {
+      results.page.push(await measure(browser, servers[0].address));
+      results.reference.push(await measure(browser, servers[1].address));
+    }
+  } finally {
+    await browser.close();
+    for (const server of servers) server.child.kill();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  const sizes = { page: size(pageFolder), reference: size(referenceFolder) };
+  fs.rmSync(referenceFolder, { recursive: true, force: true });
+
+  const figure = (name) => ({
+    page: median(results.page.map((r) => r[name])),
+    reference: median(results.reference.map((r) => r[name])),
+  });
+  const rows = [
+    ['navigation to first draw (ms)', figure('firstDraw')],
+    ['input to draw, median (ms)', figure('inputMedian')],
+    ['input to draw, p90 (ms)', figure('inputP90')],
+    [`timers while idle (${idleMs / 1000} s)`, figure('idleTimers')],
+    [`frames while idle (${idleMs / 1000} s)`, figure('idleFrames')],
+    ['JS heap after GC (KiB)', figure('heapKiB')],
+    ['page size (bytes)', { page: sizes.page.bytes, reference: sizes.reference.bytes }],
+    ['page size, gzipped (bytes)', { page: sizes.page.gzipped, reference: sizes.reference.gzipped }],
+  ];
+  const format = (value) => (Number.isInteger(value) ? String(value) : value.toFixed(1));
+  console.log(`Medians of ${runs} runs each, interleaved; headless Chromium, WebGL on SwiftShader.`);
+  console.log(`${''.padEnd(32)}${'page'.padStart(12)}${'reference'.padStart(12)}${'ratio'.padStart(8)}`);
+  for (const [name, { page, reference }] of rows) {
+    const ratio = reference > 0 ? `×${(page / reference).toFixed(1)}` : '-';
+    console.log(`${name.padEnd(32)}${format(page).padStart(12)}${format(reference).padStart(12)}${ratio.padStart(8)}`);
+  }
+  fs.writeFileSync(jsonPath, JSON.stringify({ runs, rows: Object.fromEntries(rows), results }, null, 2));
+  console.log(jsonPath);
+}
+
+main().catch((error) => {
+  console.error(`web_benchmark: ${error.message}`);
+  process.exit(1);
+});
