@@ -12,12 +12,12 @@
 
 'use strict';
 
-const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const puppeteer = require('puppeteer-core');
+const { instrument, launchChromium, serve } = require('../tests/kit/browser_page.cjs');
 
 const [pageFolder, referencePage, jsonPath, ...options] = process.argv.slice(2);
 const runsAt = options.indexOf('--runs');
@@ -29,52 +29,6 @@ if (!pageFolder || !referencePage || !jsonPath || !(runs >= 1)) {
 const moves = 30;
 const idleMs = 2000;
 
-// Runs in each page before its own scripts: when the first draw call
-// returned, when each draw after an input returned, and the timers and
-// animation frames asked for.
-function instrument() {
-  const seen = { firstDraw: null, draws: 0, timers: 0, animationFrames: 0, inputs: [], drawsAt: [] };
-  window.benchSeen = seen;
-  const count = (object, name, key) => {
-    const original = object[name];
-    object[name] = function (...args) {
-      seen[key]++;
-      return original.apply(this, args);
-    };
-  };
-  for (const gl of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
-    for (const name of ['drawArrays', 'drawElements']) {
-      const original = gl[name];
-      gl[name] = function (...args) {
-        const result = original.apply(this, args);
-        const now = performance.now();
-        if (seen.firstDraw === null) seen.firstDraw = now;
-        seen.draws++;
-        seen.drawsAt.push(now);
-        return result;
-      };
-    }
-  }
-  count(window, 'setTimeout', 'timers');
-  count(window, 'setInterval', 'timers');
-  count(window, 'requestAnimationFrame', 'animationFrames');
-  window.addEventListener('mousemove', (event) => seen.inputs.push(event.timeStamp), true);
-}
-
-// The folder's server, as scripts/run --web starts it.
-function serve(folder) {
-  const script = path.join(__dirname, '..', 'tools', 'serve_page.py');
-  const child = spawn('/usr/bin/python3', [script, folder], { stdio: ['ignore', 'pipe', 'ignore'] });
-  return new Promise((resolve, reject) => {
-    let said = '';
-    child.stdout.on('data', (chunk) => {
-      said += chunk;
-      if (said.includes('\n')) resolve({ child, address: said.split('\n')[0] });
-    });
-    child.on('exit', (status) => reject(new Error(`serve_page.py ended with status ${status}`)));
-  });
-}
-
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function measure(browser, address) {
@@ -83,29 +37,29 @@ async function measure(browser, address) {
   await tab.setViewport({ width: 1024, height: 768, deviceScaleFactor: 1 });
   await tab.evaluateOnNewDocument(instrument);
   await tab.goto(address, { waitUntil: 'load' });
-  await tab.waitForFunction(() => window.benchSeen.firstDraw !== null, { timeout: 20000 });
-  const firstDraw = await tab.evaluate(() => window.benchSeen.firstDraw);
+  await tab.waitForFunction(() => window.squareCounts.draws > 0, { timeout: 20000 });
+  const firstDraw = await tab.evaluate(() => window.squareCounts.drawTimes[0]);
   await sleep(300);
 
   // Input to draw: each move's timestamp to the end of the draw it caused.
   const box = await (await tab.$('canvas')).boundingBox();
   const latencies = [];
   for (let i = 0; i < moves; i++) {
-    const drawsBefore = await tab.evaluate(() => window.benchSeen.draws);
+    const drawsBefore = await tab.evaluate(() => window.squareCounts.draws);
     await tab.mouse.move(box.x + 10 + ((i * 37) % 600), box.y + 10 + ((i * 53) % 450));
-    await tab.waitForFunction((n) => window.benchSeen.draws > n, { timeout: 5000 }, drawsBefore);
+    await tab.waitForFunction((n) => window.squareCounts.draws > n, { timeout: 5000 }, drawsBefore);
     latencies.push(
       await tab.evaluate((n) => {
-        const seen = window.benchSeen;
-        return seen.drawsAt[n] - seen.inputs[seen.inputs.length - 1];
+        const counts = window.squareCounts;
+        return counts.drawTimes[n] - counts.moveTimes[counts.moveTimes.length - 1];
       }, drawsBefore),
     );
   }
 
   await sleep(300);
-  const before = await tab.evaluate(() => ({ ...window.benchSeen }));
+  const before = await tab.evaluate(() => ({ ...window.squareCounts }));
   await sleep(idleMs);
-  const idle = await tab.evaluate(() => ({ ...window.benchSeen }));
+  const idle = await tab.evaluate(() => ({ ...window.squareCounts }));
   const session = await tab.createCDPSession();
   await session.send('HeapProfiler.collectGarbage');
   const { usedSize } = await session.send('Runtime.getHeapUsage');
@@ -143,16 +97,11 @@ function size(folder) {
 }
 
 async function main() {
-  const chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'square-bench-'));
   // The reference page, served as the page is: the index of a folder.
   const referenceFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'square-reference-'));
   fs.copyFileSync(referencePage, path.join(referenceFolder, 'index.html'));
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
   const servers = [await serve(pageFolder), await serve(referenceFolder)];
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args });
+  const { browser, profile } = await launchChromium(puppeteer);
   const results = { page: [], reference: [] };
   try {
     for (let run = 0; run < runs; run++) {

@@ -9,94 +9,20 @@
 //   CHROMIUM              the browser (default: chromium on PATH)
 
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
+import kit from '../kit/browser_page.cjs';
+
+const { instrument, launchChromium, serve } = kit;
 
 const pageDir = process.env.SQUARE_WEB_PAGE;
 const pictureCheck = process.env.SQUARE_PICTURE_CHECK;
 const artifactDir = process.env.SQUARE_ARTIFACT_DIR || os.tmpdir();
-
-// The page's server as scripts/run --web starts it (Debian's python3);
-// resolves with the address once the server has printed it.
-function serve(dir) {
-  const script = fileURLToPath(new URL('../../tools/serve_page.py', import.meta.url));
-  const child = spawn('/usr/bin/python3', [script, dir], { stdio: ['ignore', 'pipe', 'ignore'] });
-  return new Promise((resolve, reject) => {
-    let said = '';
-    child.stdout.on('data', (chunk) => {
-      said += chunk;
-      if (said.includes('\n')) resolve({ child, address: said.split('\n')[0] });
-    });
-    child.on('exit', (status) => reject(new Error(`serve_page.py ended with status ${status}`)));
-  });
-}
-
-function chromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-}
-
-// Runs in the page before any of its own scripts: counts WebGL clears and
-// draws, timers and animation frames, and, once the page has defined SDL,
-// the events that SDL hands to the program (and at which of them the quit
-// came). The program's exit status is kept with the counts in the tab's
-// session storage, where the next page in the tab finds them.
-function instrument() {
-  const counts = { clears: 0, draws: 0, timers: 0, animationFrames: 0, events: 0 };
-  window.squareCounts = counts;
-  const count = (object, name, key) => {
-    const original = object[name];
-    object[name] = function (...args) {
-      counts[key]++;
-      return original.apply(this, args);
-    };
-  };
-  for (const gl of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
-    count(gl, 'clear', 'clears');
-    count(gl, 'drawArrays', 'draws');
-    count(gl, 'drawElements', 'draws');
-  }
-  count(window, 'setTimeout', 'timers');
-  count(window, 'setInterval', 'timers');
-  count(window, 'requestAnimationFrame', 'animationFrames');
-  // The page's script defines SDL as a global; wrap its poll as it does.
-  let sdl;
-  Object.defineProperty(window, 'SDL', {
-    configurable: true,
-    get: () => sdl,
-    set: (value) => {
-      sdl = value;
-      const poll = sdl.pollEvent;
-      sdl.pollEvent = function (...args) {
-        const next = sdl.events[0];
-        const delivered = poll.apply(this, args);
-        if (delivered) counts.events++;
-        if (delivered && next?.type === 'unload') counts.quitAt = counts.events;
-        return delivered;
-      };
-    },
-  });
-  let module;
-  Object.defineProperty(window, 'Module', {
-    configurable: true,
-    get: () => module,
-    set: (value) => {
-      if (value === module) return;
-      module = value;
-      const onExit = module.onExit;
-      module.onExit = function (status) {
-        counts.exitStatus = status;
-        sessionStorage.setItem('squareExit', JSON.stringify(counts));
-        return onExit?.call(this, status);
-      };
-    },
-  });
-}
 
 let server;
 let browser;
@@ -107,21 +33,9 @@ const profiles = [];
 
 // Chromium with WebGL on SwiftShader, or with the extra arguments given.
 async function launch(extra = []) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'square-web-'));
+  const { browser: launched, profile } = await launchChromium(puppeteer, extra);
   profiles.push(profile);
-  const args = [
-    '--use-angle=swiftshader',
-    '--enable-unsafe-swiftshader',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--disable-quic',
-    '--no-first-run',
-    ...extra,
-  ];
-  // Chromium will not start as root with its sandbox on; users are not root.
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath: chromium(), headless: true, userDataDir: profile, args });
+  return launched;
 }
 
 // A new tab on the page at `address`, counted, with what it says on the
