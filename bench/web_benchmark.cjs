@@ -8,7 +8,7 @@
 //
 //   node web_benchmark.cjs PAGE_FOLDER REFERENCE_PAGE JSON [--runs N]
 //
-// puppeteer-core comes from the web tests' pinned packages (NODE_PATH).
+// The browser driver is the web tests' pinned puppeteer-core.
 
 'use strict';
 
@@ -16,8 +16,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const puppeteer = require('puppeteer-core');
-const { instrument, launchChromium, serve } = require('../tests/kit/browser_page.cjs');
+const { instrumentedCopy, launch, serve } = require('../tests/kit/browser_page.cjs');
 
 const [pageFolder, referencePage, jsonPath, ...options] = process.argv.slice(2);
 const runsAt = options.indexOf('--runs');
@@ -35,7 +34,6 @@ async function measure(browser, address) {
   const context = await browser.createBrowserContext();
   const tab = await context.newPage();
   await tab.setViewport({ width: 1024, height: 768, deviceScaleFactor: 1 });
-  await tab.evaluateOnNewDocument(instrument);
   await tab.goto(address, { waitUntil: 'load' });
   await tab.waitForFunction(() => window.squareCounts.draws > 0, { timeout: 20000 });
   const firstDraw = await tab.evaluate(() => window.squareCounts.drawTimes[0]);
@@ -68,7 +66,7 @@ async function measure(browser, address) {
     firstDraw,
     inputMedian: median(latencies),
     inputP90: percentile(latencies, 0.9),
-    idleTimers: idle.timers - before.timers,
+    idleTimers: idle.timerDelays.length - before.timerDelays.length,
     idleFrames: idle.animationFrames - before.animationFrames + (idle.draws - before.draws),
     heapKiB: usedSize / 1024,
   };
@@ -97,11 +95,14 @@ function size(folder) {
 }
 
 async function main() {
-  // The reference page, served as the page is: the index of a folder.
+  // The reference page, served as the page is: the index of a folder. Both
+  // are served with the counting hooks put in.
   const referenceFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'square-reference-'));
   fs.copyFileSync(referencePage, path.join(referenceFolder, 'index.html'));
-  const servers = [await serve(pageFolder), await serve(referenceFolder)];
-  const { browser, profile } = await launchChromium(puppeteer);
+  const counted = [instrumentedCopy(pageFolder), instrumentedCopy(referenceFolder)];
+  const servers = [await serve(counted[0]), await serve(counted[1])];
+  const chromium = await launch('chromium');
+  const browser = chromium.browser;
   const results = { page: [], reference: [] };
   try {
     for (let run = 0; run < runs; run++) {
@@ -109,9 +110,9 @@ async function main() {
       results.reference.push(await measure(browser, servers[1].address));
     }
   } finally {
-    await browser.close();
+    await chromium.close();
     for (const server of servers) server.child.kill();
-    fs.rmSync(profile, { recursive: true, force: true });
+    for (const folder of counted) fs.rmSync(folder, { recursive: true, force: true });
   }
   const sizes = { page: size(pageFolder), reference: size(referenceFolder) };
   fs.rmSync(referenceFolder, { recursive: true, force: true });

@@ -15,7 +15,8 @@
 //
 // SDL_SetVideoMode: Emscripten's returns the screen even when the browser
 //   could make no WebGL context (WebGL turned off, or the graphics driver
-//   blocked), and the first GL call then throws. This one fails as SDL does
+//   blocked), and the first GL call then throws; where the browser has no
+//   WebGL classes at all, it throws itself. This one fails as SDL does
 //   elsewhere: NULL, with SDL_GetError() saying why.
 //
 // SDL_Quit: Emscripten's prints a note on the console; this one only stops
@@ -127,9 +128,15 @@ mergeInto(LibraryManager.library, {
   SDL_SetVideoMode__deps: ['$emscriptenSetVideoMode', '$SDL', 'SDL_FreeSurface'],
   SDL_SetVideoMode__sig: 'iiiii',
   SDL_SetVideoMode: function(width, height, depth, flags) {
-    var screen = emscriptenSetVideoMode(width, height, depth, flags);
-    if ((flags & 0x04000000 /* SDL_OPENGL */) && !Module.ctx) {
-      _SDL_FreeSurface(screen);
+    var gl = flags & 0x04000000 /* SDL_OPENGL */;
+    // A browser with WebGL turned off may lack even its classes, which
+    // Emscripten's context creation names.
+    var screen = (gl && typeof WebGLRenderingContext == 'undefined') ? 0 :
+        emscriptenSetVideoMode(width, height, depth, flags);
+    if (gl && !Module.ctx) {
+      if (screen) {
+        _SDL_FreeSurface(screen);
+      }
       SDL.errorMessage = allocateUTF8('WebGL is not available in this browser');
       return 0;
     }

@@ -1,13 +1,36 @@
 // What the web page's tests and its benchmark share: the page's server as
-// scripts/run --web starts it, headless Chromium as both launch it, and the
-// hooks that count, inside the page, what it draws and asks for.
+// scripts/run --web starts it; the hooks that count, inside the page, what it
+// draws and asks for, put into a copy of the page; and the browsers. Each of
+// the three engines is driven through one small interface (launch, open a
+// tab, evaluate, input, a picture of the canvas, hide and show, leave and
+// come back) that hides what differs between them:
+//
+//   chromium  Debian's chromium, headless, WebGL on SwiftShader, through
+//             puppeteer-core (CDP)
+//   firefox   Debian's firefox-esr, headless, through puppeteer-core (WebDriver
+//             BiDi); WebGL on Mesa's llvmpipe, which needs an X display: a
+//             private Xvfb
+//   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver and
+//             selenium-webdriver (classic WebDriver), in a private Xvfb (it
+//             has no headless mode); WebGL on Mesa over EGL. It shows no
+//             console events, cannot scale the page's pixels, and its element
+//             screenshots of a WebGL canvas are wrong: the picture is cut from
+//             a screenshot of the whole view.
 
 'use strict';
 
 const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const { createRequire } = require('node:module');
+
+// The browser drivers are the web tests' packages, pinned in
+// tests/web/package-lock.json and installed there by npm ci.
+const requireDriver = createRequire(path.join(__dirname, '..', 'web', 'package.json'));
+const { Builder, Button, Key, Origin } = requireDriver('selenium-webdriver');
+const puppeteer = () => requireDriver('puppeteer-core');
 
 // The server of scripts/run --web (Debian's python3) on `folder`; resolves
 // with the child and the address once the server has printed it.
@@ -24,38 +47,15 @@ function serve(folder) {
   });
 }
 
-// Headless Chromium (CHROMIUM, or chromium on PATH) with WebGL on
-// SwiftShader, plus the `extra` arguments, in a profile of its own that the
-// caller removes once the browser is closed.
-async function launchChromium(puppeteer, extra = []) {
-  const executablePath =
-    process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'square-web-'));
-  const args = [
-    '--use-angle=swiftshader',
-    '--enable-unsafe-swiftshader',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--disable-quic',
-    '--no-first-run',
-    ...extra,
-  ];
-  // Chromium will not start as root with its sandbox on; users are not root.
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath, headless: true, userDataDir: profile, args });
-  return { browser, profile };
-}
-
-// Runs in the page before any of its own scripts (evaluateOnNewDocument):
+// Runs in the page before any of its own scripts (see instrumentedCopy):
 // counts WebGL clears and draws (with the time each draw call returned),
-// timers and animation frames, the time of each mouse move, and, once the
+// timers (with their delays) and animation frames, the time of each mouse move, and, once the
 // page has defined SDL, the events that SDL hands to the program (and at
 // which of them the quit came). The program's exit status is kept with the
 // counts in the tab's session storage, where the next page in the tab finds
 // them.
 function instrument() {
-  const counts = { clears: 0, draws: 0, timers: 0, animationFrames: 0, events: 0, drawTimes: [], moveTimes: [] };
+  const counts = { clears: 0, draws: 0, animationFrames: 0, events: 0, timerDelays: [], drawTimes: [], moveTimes: [] };
   window.squareCounts = counts;
   const count = (object, name, key) => {
     const original = object[name];
@@ -66,15 +66,33 @@ function instrument() {
       return result;
     };
   };
-  for (const gl of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
-    count(gl, 'clear', 'clears');
-    count(gl, 'drawArrays', 'draws');
-    count(gl, 'drawElements', 'draws');
+  // A browser without WebGL may have no WebGL classes at all.
+  for (const gl of [window.WebGLRenderingContext, window.WebGL2RenderingContext].filter(Boolean)) {
+    count(gl.prototype, 'clear', 'clears');
+    count(gl.prototype, 'drawArrays', 'draws');
+    count(gl.prototype, 'drawElements', 'draws');
   }
-  count(window, 'setTimeout', 'timers');
-  count(window, 'setInterval', 'timers');
+  for (const name of ['setTimeout', 'setInterval']) {
+    const original = window[name];
+    window[name] = function (...args) {
+      counts.timerDelays.push(args[1] ?? 0);
+      return original.apply(this, args);
+    };
+  }
   count(window, 'requestAnimationFrame', 'animationFrames');
   window.addEventListener('mousemove', (event) => counts.moveTimes.push(event.timeStamp), true);
+  // What the page's scripts print and throw, for a driver that shows no
+  // console events.
+  counts.said = [];
+  for (const type of ['log', 'info', 'warn', 'error', 'debug']) {
+    const original = console[type];
+    console[type] = function (...args) {
+      counts.said.push(`console.${type}: ${args.join(' ')}`);
+      return original.apply(this, args);
+    };
+  }
+  window.addEventListener('error', (event) => counts.said.push(`error: ${event.message}`));
+  window.addEventListener('unhandledrejection', (event) => counts.said.push(`error: ${event.reason}`));
   // The page's script defines SDL as a global; wrap its poll as it does.
   let sdl;
   Object.defineProperty(window, 'SDL', {
@@ -109,4 +127,381 @@ function instrument() {
   });
 }
 
-module.exports = { serve, launchChromium, instrument };
+// A copy of the page's folder in which index.html runs the counting hooks
+// first, before any script of its own: how the hooks get into the page in
+// every engine, WebKit's driver having no way to run a script before a page's
+// own. The caller removes the folder.
+function instrumentedCopy(folder) {
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'square-page-'));
+  for (const name of fs.readdirSync(folder)) {
+    fs.copyFileSync(path.join(folder, name), path.join(copy, name));
+  }
+  const index = path.join(copy, 'index.html');
+  const html = fs.readFileSync(index, 'utf8');
+  const head = html.indexOf('<head>') + '<head>'.length;
+  if (head < '<head>'.length) throw new Error(`${index} has no <head>`);
+  const hooks = `\n<script>(${instrument.toString()})();</script>`;
+  fs.writeFileSync(index, html.slice(0, head) + hooks + html.slice(head));
+  return copy;
+}
+
+// The private X server that Firefox and WebKit draw on: a free display that
+// Xvfb picks itself, never the user's.
+function startXvfb() {
+  const child = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-noreset', '-screen', '0', '1280x1024x24'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  return new Promise((resolve, reject) => {
+    let said = '';
+    child.stdio[3].on('data', (chunk) => {
+      said += chunk;
+      if (said.includes('\n')) resolve({ display: `:${said.trim()}`, stop: () => child.kill() });
+    });
+    child.on('exit', (status) => reject(new Error(`Xvfb ended with status ${status}`)));
+  });
+}
+
+// A free TCP port of 127.0.0.1, for WebKitWebDriver.
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The WebKit driver runs each script with a timer of its own in the page,
+// whose delay is the session's script timeout: a delay no page uses.
+const webkitScriptTimeout = 29_999;
+
+// The counts the hooks keep, as a plain object, with the page's own timers
+// only.
+function ownCounts(counts, driverTimerDelay) {
+  if (!counts) return counts;
+  const { timerDelays, ...rest } = counts;
+  return { ...rest, timers: timerDelays.filter((delay) => delay !== driverTimerDelay).length };
+}
+
+// A tab driven by puppeteer-core (Chromium through CDP, Firefox through BiDi).
+class PuppeteerTab {
+  constructor(engine, browser, page) {
+    this.engine = engine;
+    this.browser = browser;
+    this.page = page;
+    this.messages = [];
+    page.on('console', (message) => this.messages.push(`console.${message.type()}: ${message.text()}`));
+    page.on('pageerror', (error) => this.messages.push(`error: ${error.message}`));
+  }
+
+  evaluate(fn, ...args) {
+    return this.page.evaluate(fn, ...args);
+  }
+
+  async counts() {
+    return ownCounts(await this.evaluate(() => window.squareCounts), null);
+  }
+
+  async goto(address) {
+    await this.page.goto(address, { waitUntil: 'load' });
+  }
+
+  async reload() {
+    await this.page.reload({ waitUntil: 'load' });
+  }
+
+  // Back in the tab's history. A page that comes back from the back/forward
+  // cache fires no load event, which puppeteer's goBack waits for through
+  // BiDi; so this waits until the document has changed and is complete.
+  async back() {
+    const left = await this.evaluate(() => location.href);
+    await this.evaluate(() => history.back());
+    const deadline = Date.now() + 20000;
+    for (;;) {
+      const now = await this.evaluate(() => [location.href, document.readyState]).catch(() => []);
+      if (now[0] !== undefined && now[0] !== left && now[1] === 'complete') return;
+      if (Date.now() > deadline) throw new Error(`the tab did not go back from ${left}`);
+      await sleep(50);
+    }
+  }
+
+  async canvasPicture(file) {
+    await (await this.page.$('canvas')).screenshot({ path: file });
+    return [file];
+  }
+
+  async move(x, y) {
+    await this.page.mouse.move(x, y);
+  }
+
+  async click(x, y, button = 'left') {
+    await this.page.mouse.click(x, y, { button });
+  }
+
+  async press(key) {
+    await this.page.keyboard.press(key);
+  }
+
+  async type(text) {
+    await this.page.keyboard.type(text);
+  }
+
+  async focus(selector) {
+    await this.page.focus(selector);
+  }
+
+  // Hides the tab behind another one, then shows it again; says whether it
+  // was hidden in between.
+  async hideAndShow() {
+    const other = await this.browser.newPage();
+    await other.bringToFront();
+    await sleep(300);
+    const hidden = await this.evaluate(() => document.hidden);
+    await this.page.bringToFront();
+    await other.close();
+    return hidden;
+  }
+
+  async close() {
+    await this.page.close();
+  }
+}
+
+class PuppeteerBrowser {
+  constructor(engine, browser, cleanUp) {
+    this.engine = engine;
+    this.browser = browser;
+    this.cleanUp = cleanUp;
+  }
+
+  // viewport: { width, height, scale (device pixels to the CSS pixel), mobile }
+  async open(address, viewport = {}) {
+    const { width = 1024, height = 768, scale = 1, mobile = false } = viewport;
+    const page = await this.browser.newPage();
+    const tab = new PuppeteerTab(this.engine, this.browser, page);
+    // Only Chromium's protocol has the mobile and touch emulation.
+    const emulation = this.engine === 'chromium' ? { isMobile: mobile, hasTouch: mobile } : {};
+    await page.setViewport({ width, height, deviceScaleFactor: scale, ...emulation });
+    await tab.goto(address);
+    return tab;
+  }
+
+  async close() {
+    try {
+      await this.browser.close();
+    } finally {
+      this.cleanUp();
+    }
+  }
+}
+
+// A tab driven through WebKitWebDriver: a MiniBrowser window of the session,
+// made current before each command.
+class WebKitTab {
+  constructor(owner, handle) {
+    this.engine = 'webkit';
+    this.owner = owner;
+    this.driver = owner.driver;
+    this.handle = handle;
+    // WebKitWebDriver shows no console events: what the page's own scripts
+    // print and throw is what the hooks caught (see counts).
+    this.messages = [];
+  }
+
+  async current() {
+    await this.driver.switchTo().window(this.handle);
+    return this.driver;
+  }
+
+  async evaluate(fn, ...args) {
+    const driver = await this.current();
+    return driver.executeScript(`return (${fn.toString()}).apply(null, arguments);`, ...args);
+  }
+
+  async counts() {
+    const counts = ownCounts(await this.evaluate(() => window.squareCounts), webkitScriptTimeout);
+    if (counts) this.messages = counts.said;
+    return counts;
+  }
+
+  async goto(address) {
+    await (await this.current()).get(address);
+  }
+
+  async reload() {
+    await (await this.current()).navigate().refresh();
+  }
+
+  async back() {
+    await (await this.current()).navigate().back();
+  }
+
+  // The whole view's screenshot, and the canvas's rectangle in it for
+  // picture_check to cut out.
+  async canvasPicture(file) {
+    const driver = await this.current();
+    const box = await this.evaluate(() => {
+      const rect = document.querySelector('canvas').getBoundingClientRect();
+      return [rect.left, rect.top, rect.width, rect.height].map(Math.round);
+    });
+    fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64'));
+    return ['--region', box.join(','), file];
+  }
+
+  async actions() {
+    return (await this.current()).actions({ async: true });
+  }
+
+  async move(x, y) {
+    await (await this.actions()).move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT }).perform();
+  }
+
+  async click(x, y, button = 'left') {
+    const which = button === 'right' ? Button.RIGHT : Button.LEFT;
+    await (await this.actions())
+      .move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT })
+      .press(which)
+      .release(which)
+      .perform();
+  }
+
+  async press(key) {
+    const named = { Escape: Key.ESCAPE, Tab: Key.TAB };
+    await (await this.actions()).sendKeys(named[key] ?? key).perform();
+  }
+
+  async type(text) {
+    await (await this.actions()).sendKeys(text).perform();
+  }
+
+  async focus(selector) {
+    await this.evaluate((which) => document.querySelector(which).focus(), selector);
+  }
+
+  // A new tab does not hide a MiniBrowser window; minimising it does.
+  async hideAndShow() {
+    const driver = await this.current();
+    const rect = await driver.manage().window().getRect();
+    await driver.manage().window().minimize();
+    await sleep(300);
+    const hidden = await this.evaluate(() => document.hidden);
+    await driver.manage().window().setRect(rect);
+    return hidden;
+  }
+
+  async close() {
+    await (await this.current()).close();
+    await this.driver.switchTo().window(this.owner.first);
+  }
+}
+
+class WebKitBrowser {
+  constructor(driver, first, cleanUp) {
+    this.engine = 'webkit';
+    this.driver = driver;
+    this.first = first;
+    this.cleanUp = cleanUp;
+  }
+
+  // MiniBrowser cannot scale the page's pixels: `scale` is left at 1.
+  async open(address, viewport = {}) {
+    const { width = 1024, height = 768 } = viewport;
+    await this.driver.switchTo().window(this.first);
+    await this.driver.switchTo().newWindow('window');
+    const tab = new WebKitTab(this, await this.driver.getWindowHandle());
+    // The window, larger than the view it should have by what MiniBrowser's
+    // toolbar and frame take.
+    await this.driver.manage().window().setRect({ width, height });
+    const inner = await tab.evaluate(() => [window.innerWidth, window.innerHeight]);
+    await this.driver.manage().window().setRect({ width: 2 * width - inner[0], height: 2 * height - inner[1] });
+    await tab.goto(address);
+    return tab;
+  }
+
+  async close() {
+    try {
+      await this.driver.quit();
+    } finally {
+      this.cleanUp();
+    }
+  }
+}
+
+const chromiumArguments = [
+  '--use-angle=swiftshader',
+  '--enable-unsafe-swiftshader',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--disable-quic',
+  '--no-first-run',
+];
+
+// Starts the engine's browser, with WebGL or (webgl: false) without it, as
+// on a machine whose graphics driver the browser has blocked.
+async function launch(engine, { webgl = true } = {}) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'square-web-'));
+  const stops = [() => fs.rmSync(profile, { recursive: true, force: true })];
+  const cleanUp = () => stops.reverse().forEach((stop) => stop());
+  try {
+    if (engine === 'chromium') {
+      const executablePath =
+        process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+      const args = [...chromiumArguments, ...(webgl ? [] : ['--disable-webgl', '--disable-3d-apis'])];
+      // Chromium will not start as root with its sandbox on; users are not root.
+      if (process.getuid?.() === 0) args.push('--no-sandbox');
+      const browser = await puppeteer().launch({ executablePath, headless: true, userDataDir: profile, args });
+      return new PuppeteerBrowser(engine, browser, cleanUp);
+    }
+    const xvfb = await startXvfb();
+    stops.push(xvfb.stop);
+    if (engine === 'firefox') {
+      const browser = await puppeteer().launch({
+        browser: 'firefox',
+        executablePath: '/usr/bin/firefox-esr',
+        headless: true,
+        userDataDir: profile,
+        env: { ...process.env, DISPLAY: xvfb.display },
+        extraPrefsFirefox: webgl ? {} : { 'webgl.disabled': true },
+      });
+      return new PuppeteerBrowser(engine, browser, cleanUp);
+    }
+    if (engine === 'webkit') {
+      const port = await freePort();
+      const env = { ...process.env, DISPLAY: xvfb.display, HOME: profile, XDG_RUNTIME_DIR: profile };
+      const driverProcess = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+      stops.push(() => driverProcess.kill());
+      const driver = await connectWebKit(port, webgl);
+      await driver.manage().setTimeouts({ script: webkitScriptTimeout });
+      return new WebKitBrowser(driver, await driver.getWindowHandle(), cleanUp);
+    }
+    throw new Error(`no such engine: ${engine}`);
+  } catch (error) {
+    cleanUp();
+    throw error;
+  }
+}
+
+// A session with WebKitWebDriver on `port`, once it listens.
+async function connectWebKit(port, webgl) {
+  const capabilities = {
+    browserName: 'MiniBrowser',
+    'webkitgtk:browserOptions': {
+      binary: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+      args: ['--automation', ...(webgl ? [] : ['--enable-webgl=false'])],
+    },
+  };
+  for (let attempt = 0; ; attempt++) {
+    try {
+      return await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+    } catch (error) {
+      if (attempt >= 50) throw error;
+      await sleep(100);
+    }
+  }
+}
+
+module.exports = { serve, instrument, instrumentedCopy, launch, engines: ['chromium', 'firefox', 'webkit'] };

@@ -1,29 +1,77 @@
-// picture_check [--scaled] IMAGE.png
+// picture_check [--scaled] [--region LEFT,TOP,WIDTH,HEIGHT] IMAGE.png
 //
 // Compares a picture of the program's 640 x 480 drawing area, taken by a test
 // that is not written in C++ (the web page's, say), with the expected picture
 // and tolerance that every other test uses. With --scaled, the picture may be
 // of any size, showing the drawing area scaled to fit (a canvas that a phone
 // shows smaller, at three device pixels to the CSS pixel, say), and only where
-// the quadrilateral lies is compared. Prints the differences and exits with
-// status 1 when they differ, 0 when they match, 2 when it cannot read the
-// picture.
+// the quadrilateral lies is compared. With --region, only that part of the
+// image is (the canvas, cut from a screenshot of a browser's whole view).
+// Prints the differences and exits with status 1 when they differ, 0 when
+// they match, 2 when it cannot read the picture.
 
 #include "expected_window.h"
 
 #include <cstdio>
 #include <exception>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+namespace
+{
+
+// "LEFT,TOP,WIDTH,HEIGHT" into the part of `image` it names, which must lie
+// inside it.
+testkit::Image region_of(const testkit::Image& image, const std::string& region)
+{
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    char commas[3] = {};
+    std::istringstream in(region);
+    in >> left >> commas[0] >> top >> commas[1] >> width >> commas[2] >> height;
+    const bool read =
+        in && (in >> std::ws).eof() && commas[0] == ',' && commas[1] == ',' && commas[2] == ',';
+    if (!read || left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > image.width ||
+        top + height > image.height) {
+        throw std::runtime_error("the region " + region + " is not inside the " +
+                                 std::to_string(image.width) + " x " +
+                                 std::to_string(image.height) + " image");
+    }
+    return image.crop(left, top, width, height);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    const bool scaled = argc == 3 && std::string(argv[1]) == "--scaled";
-    if (argc != 2 && !scaled) {
-        std::fprintf(stderr, "usage: %s [--scaled] IMAGE.png\n", argv[0]);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    bool scaled = false;
+    std::string region;
+    while (arguments.size() > 1 && (arguments[0] == "--scaled" || arguments[0] == "--region")) {
+        if (arguments[0] == "--scaled") {
+            scaled = true;
+            arguments.erase(arguments.begin());
+        } else if (arguments.size() > 2) {
+            region = arguments[1];
+            arguments.erase(arguments.begin(), arguments.begin() + 2);
+        } else {
+            break;
+        }
+    }
+    if (arguments.size() != 1) {
+        std::fprintf(stderr, "usage: %s [--scaled] [--region LEFT,TOP,WIDTH,HEIGHT] IMAGE.png\n",
+                     argv[0]);
         return 2;
     }
     try {
-        const testkit::Image image = testkit::load_png(argv[argc - 1]);
+        testkit::Image image = testkit::load_png(arguments[0]);
+        if (!region.empty()) {
+            image = region_of(image, region);
+        }
         const std::string differences = scaled ? testkit::scaled_picture_differences(image)
                                                : testkit::picture_differences(image);
         if (differences.empty()) {

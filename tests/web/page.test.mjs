@@ -1,12 +1,14 @@
-// End-to-end tests of the web page in headless Chromium: the page is served
-// from 127.0.0.1 by the server that scripts/run --web starts (and opened from
-// disk), drawn with WebGL (SwiftShader), driven with real input and read back
-// as pixels.
+// End-to-end tests of the web page in one browser engine (Chromium, Firefox
+// or WebKit, see tests/kit/browser_page.cjs): the page is served from
+// 127.0.0.1 by the server that scripts/run --web starts (and opened from
+// disk), drawn with WebGL, driven with real input and read back as pixels.
+// Where an engine cannot show something, the case says so.
 //
+//   SQUARE_BROWSER        the engine: chromium, firefox or webkit
 //   SQUARE_WEB_PAGE       the folder that scripts/package --web makes
 //   SQUARE_PICTURE_CHECK  the kit's picture_check, which holds the expected picture
 //   SQUARE_ARTIFACT_DIR   where a wrong frame is kept as PNG
-//   CHROMIUM              the browser (default: chromium on PATH)
+//   CHROMIUM              Chromium (default: chromium on PATH)
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -15,57 +17,41 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
-import puppeteer from 'puppeteer-core';
 import kit from '../kit/browser_page.cjs';
 
-const { instrument, launchChromium, serve } = kit;
-
+const engine = process.env.SQUARE_BROWSER || 'chromium';
 const pageDir = process.env.SQUARE_WEB_PAGE;
 const pictureCheck = process.env.SQUARE_PICTURE_CHECK;
 const artifactDir = process.env.SQUARE_ARTIFACT_DIR || os.tmpdir();
 
+let counted; // the page's folder with the counting hooks put in
 let server;
 let browser;
 let page;
 let url;
-let messages;
-const profiles = [];
-
-// Chromium with WebGL on SwiftShader, or with the extra arguments given.
-async function launch(extra = []) {
-  const { browser: launched, profile } = await launchChromium(puppeteer, extra);
-  profiles.push(profile);
-  return launched;
-}
-
-// A new tab on the page at `address`, counted, with what it says on the
-// console and the errors it throws collected in `messages`.
-async function open(address, viewport = { width: 1024, height: 768, deviceScaleFactor: 1 }, on = browser) {
-  const tab = await on.newPage();
-  const said = [];
-  await tab.setViewport(viewport);
-  tab.on('console', (message) => said.push(`console.${message.type()}: ${message.text()}`));
-  tab.on('pageerror', (error) => said.push(`error: ${error.message}`));
-  await tab.evaluateOnNewDocument(instrument);
-  await tab.goto(address, { waitUntil: 'load' });
-  return { tab, messages: said };
-}
 
 before(async () => {
+  assert.ok(kit.engines.includes(engine), `SQUARE_BROWSER is not one of ${kit.engines.join(', ')}`);
   assert.ok(pageDir && fs.existsSync(path.join(pageDir, 'index.html')), 'SQUARE_WEB_PAGE holds no page');
-  ({ child: server, address: url } = await serve(path.resolve(pageDir)));
-  browser = await launch();
-  ({ tab: page, messages } = await open(url));
+  counted = kit.instrumentedCopy(path.resolve(pageDir));
+  ({ child: server, address: url } = await kit.serve(counted));
+  browser = await kit.launch(engine);
+  page = await browser.open(url);
 });
 
 after(async () => {
   await browser?.close();
   server?.kill();
-  for (const profile of profiles) fs.rmSync(profile, { recursive: true, force: true });
+  if (counted) fs.rmSync(counted, { recursive: true, force: true });
 });
 
-const counts = (tab = page) => tab.evaluate(() => ({ ...window.squareCounts }));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The hooks' counts that change with what the page does (not the times).
+async function counts(tab = page) {
+  const { drawTimes, moveTimes, ...rest } = await tab.counts();
+  return rest;
+}
 
 // Waits until the counts have not changed for `quiet` ms, and returns them.
 async function settle(tab = page, quiet = 500, timeout = 20000) {
@@ -89,12 +75,19 @@ async function settle(tab = page, quiet = 500, timeout = 20000) {
 // (scaled, where the page shows it at another size); the PNG is kept only
 // when it is wrong.
 async function expectPicture(name, tab = page, scaled = false) {
-  const file = path.join(artifactDir, `web.${name}.png`);
-  const canvas = await tab.$('canvas');
-  await canvas.screenshot({ path: file });
-  const check = spawnSync(pictureCheck, [...(scaled ? ['--scaled'] : []), file], { encoding: 'utf8' });
+  const file = path.join(artifactDir, `web.${engine}.${name}.png`);
+  const picture = await tab.canvasPicture(file);
+  const check = spawnSync(pictureCheck, [...(scaled ? ['--scaled'] : []), ...picture], { encoding: 'utf8' });
   assert.equal(check.status, 0, `${check.stdout}${check.stderr}\nThe frame is saved as ${file}`);
   fs.rmSync(file);
+}
+
+// One frame for each event since `before`.
+function expectOneFrameEach(before, after, atLeast, what) {
+  const events = after.events - before.events;
+  assert.ok(events >= atLeast, `only ${events} events for ${what}`);
+  assert.equal(after.clears - before.clears, events, 'clears, one for each event');
+  assert.equal(after.draws - before.draws, events, 'draws, one for each event');
 }
 
 test('the page shows the picture at once, with no input', async () => {
@@ -106,60 +99,56 @@ test('the page shows the picture at once, with no input', async () => {
 });
 
 test('the title and the canvas size are the program\'s', async () => {
-  assert.equal(await page.title(), 'Un joli "carré"');
-  const size = await page.$eval('canvas', (canvas) => {
+  const shown = await page.evaluate(() => {
+    const canvas = document.querySelector('canvas');
     const box = canvas.getBoundingClientRect();
-    return [canvas.width, canvas.height, box.width, box.height];
+    return [document.title, canvas.width, canvas.height, box.width, box.height];
   });
-  assert.deepEqual(size, [640, 480, 640, 480]);
+  assert.deepEqual(shown, ['Un joli "carré"', 640, 480, 640, 480]);
 });
 
-test('mouse moves, keys and clicks give one complete frame for each event', async () => {
-  const box = await (await page.$('canvas')).boundingBox();
+test('mouse moves, clicks and keys give one complete frame for each event', async () => {
+  const box = await page.evaluate(() => {
+    const rect = document.querySelector('canvas').getBoundingClientRect();
+    return { x: rect.left, y: rect.top };
+  });
   const before = await settle();
   const moves = 10;
   for (let i = 0; i < moves; i++) {
-    await page.mouse.move(box.x + 20 + i * 50, box.y + 40 + i * 30);
+    await page.move(box.x + 20 + i * 50, box.y + 40 + i * 30);
   }
-  await page.mouse.click(box.x + 320, box.y + 240);
-  await page.mouse.click(box.x + 100, box.y + 100, { button: 'right' });
-  for (const key of ['Escape', 'KeyQ', 'Space']) {
-    await page.keyboard.press(key);
+  const moved = await settle();
+  expectOneFrameEach(before, moved, moves, 'the moves');
+  // Each click at least a press and a release; the click also gives the
+  // canvas the keys. WebKitWebDriver sends a right button's release as
+  // button 0, which SDL drops.
+  await page.click(box.x + 320, box.y + 240);
+  await page.click(box.x + 100, box.y + 100, 'right');
+  const clicked = await settle();
+  expectOneFrameEach(moved, clicked, engine === 'webkit' ? 3 : 4, 'two clicks');
+  // Each key at least a press and a release.
+  for (const key of ['Escape', 'q', ' ']) {
+    await page.press(key);
   }
-  const afterInput = await settle();
-  const events = afterInput.events - before.events;
-  // Each move is one event; each click and key press at least two (down, up).
-  assert.ok(events >= moves + 2 * 2 + 3 * 2, `only ${events} events reached the program`);
-  assert.equal(afterInput.clears - before.clears, events, 'clears, one for each event');
-  assert.equal(afterInput.draws - before.draws, events, 'draws, one for each event');
+  expectOneFrameEach(clicked, await settle(), 3 * 2, 'three keys after a click');
   await expectPicture('after-input');
 });
 
 test('an idle page uses no timers, no animation frames and draws nothing', async () => {
   const before = await settle();
   await sleep(2000);
-  const idle = await counts();
-  assert.deepEqual(idle, before);
+  assert.deepEqual(await counts(), before);
 });
 
 test('coming back to the tab redraws, one frame for each event', async () => {
   const before = await settle();
-  const other = await browser.newPage();
-  await other.bringToFront();
-  await settle();
-  assert.equal(await page.evaluate(() => document.hidden), true, 'the tab was not hidden');
-  await page.bringToFront();
-  const back = await settle();
-  await other.close();
-  const events = back.events - before.events;
-  assert.ok(events >= 2, `only ${events} events for hiding and showing the tab`);
-  assert.equal(back.clears - before.clears, events, 'clears, one for each event');
-  assert.equal(back.draws - before.draws, events, 'draws, one for each event');
+  assert.equal(await page.hideAndShow(), true, 'the tab was not hidden');
+  expectOneFrameEach(before, await settle(), 2, 'hiding and showing the tab');
   await expectPicture('tab-shown-again');
 });
 
 test('the server answers as soon as it has printed the address', async () => {
-  const { child, address } = await serve(path.resolve(pageDir));
+  const { child, address } = await kit.serve(path.resolve(pageDir));
   try {
     const answer = async () => {
       const response = await fetch(address);
@@ -172,37 +161,42 @@ test('the server answers as soon as it has printed the address', async () => {
   }
 });
 
-test('opened from disk, the one file shows the picture and says nothing', async () => {
-  const { tab, messages: said } = await open(pathToFileURL(path.resolve(pageDir, 'index.html')).href);
+test('opened from disk, the one file shows the picture', async () => {
+  const tab = await browser.open(pathToFileURL(path.join(counted, 'index.html')).href);
   const first = await settle(tab);
   assert.ok(first.clears >= 1, 'nothing was drawn');
   await expectPicture('from-disk', tab);
-  assert.deepEqual(said, []);
+  if (tab.messages) assert.deepEqual(tab.messages, []);
   await tab.close();
 });
 
 test('without WebGL the page shows the program\'s error where the picture would be, and it ends with status 1', async () => {
-  const plain = await launch(['--disable-webgl', '--disable-3d-apis']);
+  const plain = await kit.launch(engine, { webgl: false });
   try {
-    const { tab, messages: said } = await open(url, undefined, plain);
-    await tab.waitForFunction(() => window.squareCounts.exitStatus !== undefined, { timeout: 20000 });
+    const tab = await plain.open(url);
+    const deadline = Date.now() + 20000;
+    while ((await tab.counts()).exitStatus === undefined && Date.now() < deadline) await sleep(50);
     const line = 'SDL_SetVideoMode failed: WebGL is not available in this browser';
-    assert.equal(await tab.evaluate(() => window.squareCounts.exitStatus), 1);
-    const shown = await tab.$eval('#failure', (failure) => {
-      const box = failure.getBoundingClientRect();
-      return { text: failure.textContent, width: box.width, canvasShown: !document.querySelector('canvas').hidden };
+    const shown = await tab.evaluate(() => {
+      const failure = document.getElementById('failure');
+      return {
+        status: window.squareCounts.exitStatus,
+        text: failure.textContent,
+        width: failure.getBoundingClientRect().width,
+        canvasShown: !document.querySelector('canvas').hidden,
+      };
     });
-    assert.deepEqual(shown, { text: line, width: 640, canvasShown: false });
-    assert.deepEqual(said, [`console.error: ${line}`]);
+    assert.deepEqual(shown, { status: 1, text: line, width: 640, canvasShown: false });
+    if (tab.messages) assert.deepEqual(tab.messages, [`console.error: ${line}`]);
   } finally {
     await plain.close();
   }
 });
 
 test('a page that goes away gives the program its close: the quit frame, then main returns 0', async () => {
-  const { tab } = await open(url);
+  const tab = await browser.open(url);
   const before = await settle(tab);
-  await tab.reload({ waitUntil: 'load' });
+  await tab.reload();
   const last = await tab.evaluate(() => JSON.parse(sessionStorage.getItem('squareExit')));
   await tab.close();
   assert.ok(last, 'the program did not end');
@@ -214,29 +208,24 @@ test('a page that goes away gives the program its close: the quit frame, then ma
 });
 
 test('a page kept for the back button lives on, and is shown again with a redraw', async () => {
-  const { tab, messages: said } = await open(url);
-  const reasons = [];
-  const session = await tab.createCDPSession();
-  session.on('Page.backForwardCacheNotUsed', (event) => reasons.push(...event.notRestoredExplanations.map((e) => e.reason)));
-  await session.send('Page.enable');
+  const tab = await browser.open(url);
   const before = await settle(tab);
-  await tab.evaluate(() => { window.squareKept = true; });
-  await tab.goto('data:text/html,elsewhere', { waitUntil: 'load' });
-  await tab.goBack({ waitUntil: 'load' });
-  assert.equal(await tab.evaluate(() => window.squareKept), true, `the page was loaded again: ${reasons.join(', ')}`);
+  await tab.evaluate(() => {
+    window.squareKept = true;
+  });
+  await tab.goto('data:text/html,elsewhere');
+  await tab.back();
+  assert.equal(await tab.evaluate(() => window.squareKept), true, 'the page was loaded again, not kept');
   const back = await settle(tab);
   assert.equal(back.exitStatus, undefined, 'the program ended');
-  const events = back.events - before.events;
-  assert.ok(events >= 1, 'no exposure when the page came back');
-  assert.equal(back.clears - before.clears, events, 'clears, one for each event');
-  assert.equal(back.draws - before.draws, events, 'draws, one for each event');
+  expectOneFrameEach(before, back, 1, 'coming back');
   await expectPicture('back-forward-cache', tab);
-  assert.deepEqual(said, []);
+  if (tab.messages) assert.deepEqual(tab.messages, []);
   await tab.close();
 });
 
 test('keys reach the program only while the canvas has focus, and the browser keeps its own', async () => {
-  const { tab } = await open(url);
+  const tab = await browser.open(url);
   await tab.evaluate(() => {
     const field = document.createElement('input');
     field.id = 'field';
@@ -247,17 +236,17 @@ test('keys reach the program only while the canvas has focus, and the browser ke
   });
   await tab.focus('#field');
   const before = await settle(tab);
-  await tab.keyboard.type('a b');
+  await tab.type('a b');
   const typed = await settle(tab);
-  assert.equal(await tab.$eval('#field', (field) => field.value), 'a b', 'the text was lost');
+  assert.equal(await tab.evaluate(() => document.getElementById('field').value), 'a b', 'the text was lost');
   assert.equal(typed.events, before.events, 'keys typed elsewhere reached the program');
 
   await tab.focus('canvas');
   const focused = await settle(tab);
-  await tab.keyboard.press('KeyQ');
+  await tab.press('q');
   const pressed = await settle(tab);
   assert.ok(pressed.events - focused.events >= 2, 'a key on the canvas did not reach the program');
-  await tab.keyboard.press('Tab');
+  await tab.press('Tab');
   assert.equal(await tab.evaluate(() => document.activeElement.id), 'field', 'Tab did not move the focus on');
   const cancelled = await tab.evaluate(() => window.presses.map((event) => [event.key, event.defaultPrevented]));
   assert.deepEqual(cancelled, [['a', false], [' ', false], ['b', false], ['q', true], ['Tab', false]]);
@@ -265,23 +254,31 @@ test('keys reach the program only while the canvas has focus, and the browser ke
 });
 
 test('on a phone the whole canvas fits the screen, 4:3, and shows the picture', async () => {
-  const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-  const { tab } = await open(url, phone);
+  // MiniBrowser can neither scale the page's pixels nor make its window
+  // narrower than its toolbar (about 450 pixels): there the narrowest it has.
+  const tab = await browser.open(url, { width: 390, height: 844, scale: 3, mobile: true });
   await settle(tab);
-  const fit = await tab.$eval('canvas', (canvas) => {
+  const fit = await tab.evaluate(() => {
+    const canvas = document.querySelector('canvas');
     const box = canvas.getBoundingClientRect();
     return {
+      narrower: box.width < 640 && window.innerWidth < 640,
       inside: box.left >= 0 && box.right <= window.innerWidth,
       ratio: Math.round((box.width / box.height) * 1000) / 1000,
       buffer: [canvas.width, canvas.height],
-      pageWidth: document.documentElement.scrollWidth,
+      noSideways: document.documentElement.scrollWidth <= window.innerWidth,
     };
   });
-  assert.deepEqual(fit, { inside: true, ratio: 1.333, buffer: [640, 480], pageWidth: 390 });
+  assert.deepEqual(fit, { narrower: true, inside: true, ratio: 1.333, buffer: [640, 480], noSideways: true });
+  if (engine !== 'webkit') assert.equal(await tab.evaluate(() => window.innerWidth), 390);
   await expectPicture('phone', tab, true);
   await tab.close();
 });
 
-test('nothing is printed on the console', () => {
-  assert.deepEqual(messages, []);
+test('nothing is printed on the console', async (t) => {
+  if (engine === 'webkit') {
+    t.diagnostic("WebKitWebDriver shows no console events: only what the page's own scripts print and throw is seen");
+  }
+  await page.counts();
+  assert.deepEqual(page.messages, []);
 });
