@@ -21,6 +21,24 @@ std::string sdl_library_dir()
     return dir != nullptr ? dir : "";
 }
 
+std::string emulator()
+{
+    const char* path = std::getenv("SQUARE_EMULATOR");
+    return path != nullptr ? path : "";
+}
+
+std::string emulator_root()
+{
+    const char* dir = std::getenv("SQUARE_EMULATOR_ROOT");
+    return dir != nullptr ? dir : "";
+}
+
+std::string call_log_library()
+{
+    const char* path = std::getenv("SQUARE_CALL_LOG_LIBRARY");
+    return path != nullptr && *path != '\0' ? path : CALL_LOG_LIBRARY;
+}
+
 std::string windows_dir()
 {
     const char* dir = std::getenv("SQUARE_WINDOWS_DIR");
@@ -66,7 +84,7 @@ SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environmen
         path = "/usr/bin/wine";
         argv.insert(argv.begin(), windows_folder_ + "/square.exe");
     } else {
-        environment_["LD_PRELOAD"] = CALL_LOG_LIBRARY;
+        environment_["LD_PRELOAD"] = call_log_library();
         environment_["CALL_LOG_FILE"] = log_path_;
 #ifdef SANITIZER_RUNTIME
         // A sanitizer's runtime must come first among preloaded libraries.
@@ -79,6 +97,20 @@ SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environmen
 #endif
         if (const std::string dir = sdl_library_dir(); !dir.empty()) {
             environment_["LD_LIBRARY_PATH"] = dir;
+        }
+        if (const std::string qemu = emulator(); !qemu.empty()) {
+            // What the program's own loader must see goes to the emulated
+            // program alone, not to qemu, which is a program of this machine.
+            std::string guest = "LD_PRELOAD=" + *environment_["LD_PRELOAD"];
+            if (const auto dir = environment_["LD_LIBRARY_PATH"]) {
+                guest += ",LD_LIBRARY_PATH=" + *dir;
+            }
+            environment_["QEMU_SET_ENV"] = guest;
+            environment_["QEMU_LD_PREFIX"] = emulator_root();
+            environment_["LD_PRELOAD"] = std::nullopt;
+            environment_["LD_LIBRARY_PATH"] = std::nullopt;
+            argv.insert(argv.begin(), path);
+            path = qemu;
         }
     }
     for (const auto& [key, value] : environment) {
@@ -123,6 +155,9 @@ std::string SquareRun::description() const
     std::string where = "on the " + desktop_->kind() + " desktop, ";
     if (!windows_folder_.empty()) {
         return where + "as the Windows build under Wine";
+    }
+    if (!emulator().empty()) {
+        where += "under " + emulator() + ", ";
     }
     const std::string dir = sdl_library_dir();
     return where + (dir.empty() ? "on the SDL 1.2 runtime it was built against"
@@ -227,7 +262,11 @@ std::string SquareRun::artifact_path(const std::string& name) const
     const std::string runtime = !windows_folder_.empty()    ? "windows"
                                 : sdl_library_dir().empty() ? "default-sdl"
                                                             : "classic-sdl";
-    return artifact_dir() + "/" + desktop_->kind() + "." + runtime + "." + name + ".png";
+    const std::string qemu = emulator();
+    const std::string architecture =
+        qemu.empty() ? "" : std::filesystem::path(qemu).filename().string() + ".";
+    return artifact_dir() + "/" + desktop_->kind() + "." + architecture + runtime + "." + name +
+           ".png";
 }
 
 std::optional<int> SquareRun::close(std::chrono::milliseconds timeout)

@@ -1,6 +1,7 @@
 // One run of the real program for a test: a private desktop, the program
-// started on it with the call log preloaded (or, for the Windows build, under
-// Wine), and an X client to look at and drive its window.
+// started on it with the call log preloaded (an ARM build under qemu; the
+// Windows build under Wine, without it), and an X client to look at and drive
+// its window.
 #pragma once
 
 #include "call_log_reader.h"
@@ -23,6 +24,14 @@ std::string program_path();
 // libSDL-1.2.so.0 ($SQUARE_SDL_LIBRARY_DIR), or empty for the one it was built
 // against.
 std::string sdl_library_dir();
+// The emulator that runs a program built for another architecture
+// ($SQUARE_EMULATOR: qemu-aarch64 or qemu-arm for an ARM build), with that
+// architecture's libraries under $SQUARE_EMULATOR_ROOT; empty for a native one.
+std::string emulator();
+std::string emulator_root();
+// The call log to preload: $SQUARE_CALL_LOG_LIBRARY (one built for the
+// emulated architecture), otherwise this build tree's.
+std::string call_log_library();
 // The Windows build to run under Wine instead: a folder that holds
 // square.exe with SDL.dll beside it, such as the Windows build tree or the
 // unpacked zip ($SQUARE_WINDOWS_DIR); empty for the Linux program.

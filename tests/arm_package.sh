@@ -1,0 +1,41 @@
+#!/bin/sh
+# Checks the Debian package of an ARM cross build and unpacks its program for
+# the ARM tests to run under qemu:
+#   arm_package.sh ARCH CROSS_BUILD NATIVE_PROGRAM OUT
+# The package must be lintian-clean, of ARCH, and depend on what the same
+# program built for this machine depends on (dpkg-shlibdeps on
+# NATIVE_PROGRAM), but for the architecture's own compiler runtime; its
+# /usr/bin/square is unpacked under OUT/root.
+set -eu
+
+arch=$1
+build=$2
+native=$3
+out=$4
+package=$(ls "$build"/square_*_"$arch".deb)
+lintian --fail-on error --no-tag-display-limit "$package"
+[ "$(dpkg-deb -f "$package" Architecture)" = "$arch" ] || {
+    echo "$package is not for $arch"
+    exit 1
+}
+
+# The Depends as a sorted list of names and versions, less the compiler
+# runtime that one architecture's build needs and another's does not.
+listed() {
+    echo "$1" | tr ',' '\n' | sed 's/^ *//' | grep -v '^libgcc-s1' | sort
+}
+expected=$("$(dirname "$0")/../tools/debian_depends.sh" "$native")
+depends=$(dpkg-deb -f "$package" Depends)
+[ -n "$depends" ] || {
+    echo "$package has no Depends"
+    exit 1
+}
+[ "$(listed "$depends")" = "$(listed "$expected")" ] || {
+    echo "$package depends on \"$depends\"; built for this machine, the program depends on \"$expected\""
+    exit 1
+}
+
+rm -rf "$out/root"
+mkdir -p "$out"
+dpkg-deb -x "$package" "$out/root"
+[ -x "$out/root/usr/bin/square" ]
