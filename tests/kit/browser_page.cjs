@@ -49,11 +49,11 @@ function serve(folder) {
 
 // Runs in the page before any of its own scripts (see instrumentedCopy):
 // counts WebGL clears and draws (with the time each draw call returned),
-// timers (with their delays) and animation frames, the time of each mouse move, and, once the
-// page has defined SDL, the events that SDL hands to the program (and at
-// which of them the quit came). The program's exit status is kept with the
-// counts in the tab's session storage, where the next page in the tab finds
-// them.
+// timers (with their delays) and animation frames, the time of each mouse
+// move, and, once the page has defined SDL, the events that SDL hands to the
+// program (and at which of them the quit came). The program's exit status is
+// kept with the counts in the tab's session storage, where the next page in
+// the tab finds them.
 function instrument() {
   const counts = { clears: 0, draws: 0, animationFrames: 0, events: 0, timerDelays: [], drawTimes: [], moveTimes: [] };
   window.squareCounts = counts;
