@@ -14,6 +14,8 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using namespace testkit;
 
@@ -98,18 +100,22 @@ namespace
 
 // A Windows code page, as Wine takes it from the Unix locale it starts in.
 struct LocaleCase {
-    const char* name;
-    const char* locale;
+    std::string name;
+    std::string locale;
 };
 
-// Western (1252) is the one the other tests run in; in the others the e with
-// acute is not in the ANSI code page (Japanese 932, Russian 1251, Greek 1253).
-const LocaleCase locale_cases[] = {
-    {"Western", "C.UTF-8"},
-    {"Japanese", "ja_JP.UTF-8"},
-    {"Russian", "ru_RU.UTF-8"},
-    {"Greek", "el_GR.UTF-8"},
-};
+// The title tests' locales: the table in tests/CMakeLists.txt, which also
+// makes a Wine prefix for each, as NAME=LOCALE entries between commas.
+std::vector<LocaleCase> locale_cases()
+{
+    std::vector<LocaleCase> cases;
+    std::istringstream table(TITLE_LOCALES);
+    for (std::string entry; std::getline(table, entry, ',');) {
+        const auto equals = entry.find('=');
+        cases.push_back({entry.substr(0, equals), entry.substr(equals + 1)});
+    }
+    return cases;
+}
 
 // The prefix made for the locale by the windows:prefix fixtures, and the
 // locale itself, compiled into the test's own folder.
@@ -163,8 +169,8 @@ TEST_P(Locale, KeepsTheTitleWhole)
     expect_closed_and_tidy(run, files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Title, Locale, testing::ValuesIn(locale_cases),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Title, Locale, testing::ValuesIn(locale_cases()),
+                         [](const auto& param) { return param.param.name; });
 
 TEST(Picture, ShowsTheShadedQuadrilateralOnBlack)
 {
