@@ -177,11 +177,15 @@ std::string ChildProcess::standard_error() const
     return read_file(stderr_path_);
 }
 
+std::string environment_variable(const char* name, const std::string& fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
 TemporaryDirectory::TemporaryDirectory()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/square-test-XXXXXX";
+    std::string pattern = environment_variable("TMPDIR", "/tmp") + "/square-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a temporary directory: " +
                                  std::string(std::strerror(errno)));

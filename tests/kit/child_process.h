@@ -19,6 +19,9 @@ using namespace std::chrono_literals;
 // Environment changes for a child: a value sets the variable, nullopt unsets it.
 using Environment = std::map<std::string, std::optional<std::string>>;
 
+// This process's variable `name`, or `fallback` where it is unset or empty.
+std::string environment_variable(const char* name, const std::string& fallback = "");
+
 class ChildProcess
 {
   public:

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -16,8 +15,7 @@ namespace testkit
 
 std::string desktop_kind()
 {
-    const char* kind = std::getenv("SQUARE_DESKTOP");
-    return kind != nullptr && *kind != '\0' ? kind : "bare";
+    return environment_variable("SQUARE_DESKTOP", "bare");
 }
 
 namespace

@@ -2,7 +2,6 @@
 
 #include "expected_window.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -11,44 +10,37 @@ namespace testkit
 
 std::string program_path()
 {
-    const char* path = std::getenv("SQUARE_EXECUTABLE");
-    return path != nullptr && *path != '\0' ? path : SQUARE_PROGRAM;
+    return environment_variable("SQUARE_EXECUTABLE", SQUARE_PROGRAM);
 }
 
 std::string sdl_library_dir()
 {
-    const char* dir = std::getenv("SQUARE_SDL_LIBRARY_DIR");
-    return dir != nullptr ? dir : "";
+    return environment_variable("SQUARE_SDL_LIBRARY_DIR");
 }
 
 std::string emulator()
 {
-    const char* path = std::getenv("SQUARE_EMULATOR");
-    return path != nullptr ? path : "";
+    return environment_variable("SQUARE_EMULATOR");
 }
 
 std::string emulator_root()
 {
-    const char* dir = std::getenv("SQUARE_EMULATOR_ROOT");
-    return dir != nullptr ? dir : "";
+    return environment_variable("SQUARE_EMULATOR_ROOT");
 }
 
 std::string call_log_library()
 {
-    const char* path = std::getenv("SQUARE_CALL_LOG_LIBRARY");
-    return path != nullptr && *path != '\0' ? path : CALL_LOG_LIBRARY;
+    return environment_variable("SQUARE_CALL_LOG_LIBRARY", CALL_LOG_LIBRARY);
 }
 
 std::string windows_dir()
 {
-    const char* dir = std::getenv("SQUARE_WINDOWS_DIR");
-    return dir != nullptr ? dir : "";
+    return environment_variable("SQUARE_WINDOWS_DIR");
 }
 
 std::string wine_prefix()
 {
-    const char* prefix = std::getenv("SQUARE_WINEPREFIX");
-    return prefix != nullptr && *prefix != '\0' ? prefix : TEST_ARTIFACT_DIR "/wineprefix";
+    return environment_variable("SQUARE_WINEPREFIX", TEST_ARTIFACT_DIR "/wineprefix");
 }
 
 std::string artifact_dir()
