@@ -19,3 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${square_qemu} -L ${SQUARE_SYSROOT})
 # try_compile projects see the same sysroot.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SQUARE_SYSROOT)
+# What the amd64 tests of this build read from its cache (tests/CMakeLists.txt).
+set(SQUARE_TRIPLE ${square_triple} CACHE INTERNAL "The target's GNU triple")
+set(SQUARE_QEMU ${square_qemu} CACHE INTERNAL "The qemu-user program that runs the target's programs")
