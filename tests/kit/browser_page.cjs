@@ -188,8 +188,7 @@ function ownCounts(counts, driverTimerDelay) {
 
 // A tab driven by puppeteer-core (Chromium through CDP, Firefox through BiDi).
 class PuppeteerTab {
-  constructor(engine, browser, page) {
-    this.engine = engine;
+  constructor(browser, page) {
     this.browser = browser;
     this.page = page;
     this.messages = [];
@@ -281,7 +280,7 @@ class PuppeteerBrowser {
   async open(address, viewport = {}) {
     const { width = 1024, height = 768, scale = 1, mobile = false } = viewport;
     const page = await this.browser.newPage();
-    const tab = new PuppeteerTab(this.engine, this.browser, page);
+    const tab = new PuppeteerTab(this.browser, page);
     // Only Chromium's protocol has the mobile and touch emulation.
     const emulation = this.engine === 'chromium' ? { isMobile: mobile, hasTouch: mobile } : {};
     await page.setViewport({ width, height, deviceScaleFactor: scale, ...emulation });
@@ -302,7 +301,6 @@ class PuppeteerBrowser {
 // made current before each command.
 class WebKitTab {
   constructor(owner, handle) {
-    this.engine = 'webkit';
     this.owner = owner;
     this.driver = owner.driver;
     this.handle = handle;
@@ -400,7 +398,6 @@ class WebKitTab {
 
 class WebKitBrowser {
   constructor(driver, first, cleanUp) {
-    this.engine = 'webkit';
     this.driver = driver;
     this.first = first;
     this.cleanUp = cleanUp;
