@@ -32,19 +32,25 @@ const requireDriver = createRequire(path.join(__dirname, '..', 'web', 'package.j
 const { Builder, Button, Key, Origin } = requireDriver('selenium-webdriver');
 const puppeteer = () => requireDriver('puppeteer-core');
 
-// The server of scripts/run --web (Debian's python3) on `folder`; resolves
-// with the child and the address once the server has printed it.
-function serve(folder) {
-  const script = path.join(__dirname, '..', '..', 'tools', 'serve_page.py');
-  const child = spawn('/usr/bin/python3', [script, folder], { stdio: ['ignore', 'pipe', 'ignore'] });
+// Resolves with the first line that `child` writes on `stream` (a server's
+// address, a display's number); rejects if the child ends first.
+function firstLine(child, stream, name) {
   return new Promise((resolve, reject) => {
     let said = '';
-    child.stdout.on('data', (chunk) => {
+    stream.on('data', (chunk) => {
       said += chunk;
-      if (said.includes('\n')) resolve({ child, address: said.split('\n')[0] });
+      if (said.includes('\n')) resolve(said.split('\n')[0]);
     });
-    child.on('exit', (status) => reject(new Error(`serve_page.py ended with status ${status}`)));
+    child.on('exit', (status) => reject(new Error(`${name} ended with status ${status}`)));
   });
+}
+
+// The server of scripts/run --web (Debian's python3) on `folder`; resolves
+// with the child and the address once the server has printed it.
+async function serve(folder) {
+  const script = path.join(__dirname, '..', '..', 'tools', 'serve_page.py');
+  const child = spawn('/usr/bin/python3', [script, folder], { stdio: ['ignore', 'pipe', 'ignore'] });
+  return { child, address: await firstLine(child, child.stdout, 'serve_page.py') };
 }
 
 // Runs in the page before any of its own scripts (see instrumentedCopy):
@@ -147,18 +153,12 @@ function instrumentedCopy(folder) {
 
 // The private X server that Firefox and WebKit draw on: a free display that
 // Xvfb picks itself, never the user's.
-function startXvfb() {
+async function startXvfb() {
   const child = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-noreset', '-screen', '0', '1280x1024x24'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
-  return new Promise((resolve, reject) => {
-    let said = '';
-    child.stdio[3].on('data', (chunk) => {
-      said += chunk;
-      if (said.includes('\n')) resolve({ display: `:${said.trim()}`, stop: () => child.kill() });
-    });
-    child.on('exit', (status) => reject(new Error(`Xvfb ended with status ${status}`)));
-  });
+  const display = await firstLine(child, child.stdio[3], 'Xvfb');
+  return { display: `:${display}`, stop: () => child.kill() };
 }
 
 // A free TCP port of 127.0.0.1, for WebKitWebDriver.
