@@ -11,9 +11,12 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 unzip -q "$zip" -d "$folder"
 unpacked=$folder/$(basename "$zip" .zip)
-for file in square.exe SDL.dll SDL-COPYING.txt SDL-SOURCE.txt SDL-patches/series \
-    $(grep -v -e '^#' -e '^$' "$root/patches/windows-sdl/series" | sed 's|^|SDL-patches/|') \
-    COPYRIGHT.txt README.txt; do
+for file in square.exe SDL.dll SDL-COPYING.txt SDL-SOURCE.txt COPYRIGHT.txt README.txt; do
     [ -f "$unpacked/$file" ] || { echo "the zip has no $file"; exit 1; }
 done
+# Our patches to SDL, as they are in the project, series file and all.
+diff -r "$root/patches/windows-sdl" "$unpacked/SDL-patches" || {
+    echo "the zip's SDL-patches/ differ from patches/windows-sdl/"
+    exit 1
+}
 SQUARE_WINDOWS_DIR=$unpacked "$tests"
