@@ -214,10 +214,12 @@ class PuppeteerTab {
 
   // Back in the tab's history. A page that comes back from the back/forward
   // cache fires no load event, which puppeteer's goBack waits for through
-  // BiDi; so this waits until the document has changed and is complete.
+  // BiDi; so this waits until the document has changed and is complete. The
+  // navigation may end the script that starts it before its answer comes
+  // back; whether the tab went back is what the wait checks.
   async back() {
     const left = await this.evaluate(() => location.href);
-    await this.evaluate(() => history.back());
+    await this.evaluate(() => history.back()).catch(() => {});
     const deadline = Date.now() + 20000;
     for (;;) {
       const now = await this.evaluate(() => [location.href, document.readyState]).catch(() => []);
