@@ -43,8 +43,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Some runtimes send no event when the window first shows, and a loop
+    // that draws only for events would leave it black until the user moves
+    // the pointer: the program queues itself one exposure, which draws the
+    // first frame. Where the runtime sends its own, one more frame is drawn.
+    // The push fails only when SDL's queue is full, and then events are
+    // waiting to be drawn for anyway.
+    SDL_Event event{};
+    event.type = SDL_VIDEOEXPOSE;
+    static_cast<void>(SDL_PushEvent(&event));
+
     bool running = true;
-    SDL_Event event;
     while (running) {
         // SDL 1.2 runtimes report a failed wait as 0 or as -1. Either way the
         // event record was not filled in and must not be read.

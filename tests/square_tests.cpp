@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -94,6 +95,10 @@ TEST(Loop, StartsUpInOrderAndEndsWithTheQuitFrameWhenClosed)
     run.settle();
     expect_clean_close(run);
     const CallLog log = run.log();
+    // The exposure the program queues itself (SDL_PushEvent, in the
+    // start-up calls) is drawn for, after what SDL had already queued.
+    EXPECT_NE(std::find(log.events.begin(), log.events.end(), SDL_VIDEOEXPOSE), log.events.end())
+        << evidence(run);
     EXPECT_EQ(std::count(log.events.begin(), log.events.end(), SDL_QUIT), 1) << evidence(run);
 }
 

@@ -1,5 +1,6 @@
-// A preload library that records every SDL and OpenGL call the program makes,
-// one line per call, in order, and can make the event wait fail on demand.
+// A preload library that records every SDL and OpenGL call the program makes
+// (but SDL_GetError, which only reads SDL's error text), one line per call, in
+// order, and can make the event wait fail on demand.
 //
 //   CALL_LOG_FILE=path        append the log to this file
 //   CALL_LOG_FAIL_WAIT=N:R    the Nth SDL_WaitEvent (from 1) returns R without
@@ -177,6 +178,18 @@ SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
                static_cast<unsigned>(flags), surface != nullptr ? "surface" : "NULL");
     }
     return surface;
+}
+
+int SDL_PushEvent(SDL_Event* event)
+{
+    static const auto real = NEXT(SDL_PushEvent);
+    const Recorded call;
+    const unsigned type = event != nullptr ? event->type : 0U;
+    const int result = real(event);
+    if (call.outermost) {
+        record("SDL_PushEvent(type=%u) = %d", type, result);
+    }
+    return result;
 }
 
 int SDL_WaitEvent(SDL_Event* event)

@@ -11,6 +11,7 @@ const std::vector<std::string> startup_calls = {
     "SDL_Init(0x20) = 0",
     R"(SDL_WM_SetCaption("Un joli \"carr\xc3\xa9\"", NULL))",
     "SDL_SetVideoMode(640, 480, 32, 0x2) = surface",
+    "SDL_PushEvent(type=17) = 0",
 };
 
 const std::vector<std::string> frame_calls = {
