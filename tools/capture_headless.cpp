@@ -5,12 +5,24 @@
 // whatever it shows after a while), closes the window as a window manager
 // does, and exits with the program's exit status. The program's own output is
 // passed on once it has ended.
+//
+// Exit status: the program's; 3 when its window did not show the expected
+// picture (what it showed is still saved), whatever the program returned.
 
+#include "child_process.h"
 #include "expected_window.h"
-#include "square_run.h"
+#include "x_client.h"
+#include "xvfb.h"
 
 #include <cstdio>
 #include <iostream>
+
+namespace
+{
+
+constexpr int wrong_picture_status = 3;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,9 +58,11 @@ int main(int argc, char** argv)
                 continue;
             }
             observed = watch_for_picture(client, window, 2s);
-            // Nothing is drawn before the first event: if the window system
-            // sent none, moving the pointer into the window makes one.
+            // Nothing is drawn before the first event: if none came, moving
+            // the pointer within the window makes some. It is moved twice, to
+            // two places, since a move to where it already is makes none.
             if (!observed.differences.empty() && !nudged) {
+                client.move_pointer(window, window_width / 4, window_height / 4);
                 client.move_pointer(window, window_width / 2, window_height / 2);
                 nudged = true;
             }
@@ -60,12 +74,6 @@ int main(int argc, char** argv)
             }
             return finish(program.wait(0ms));
         }
-        if (!observed.differences.empty()) {
-            std::fprintf(stderr,
-                         "capture_headless: the window does not show the expected "
-                         "picture: %s\n",
-                         observed.differences.c_str());
-        }
         save_png(*observed.frame, output);
         client.request_close(window);
         auto status = program.wait(20s);
@@ -74,7 +82,15 @@ int main(int argc, char** argv)
                                  "was closed\n");
             program.stop();
         }
-        return finish(status);
+        const int exit_status = finish(status);
+        if (!observed.differences.empty()) {
+            std::fprintf(stderr,
+                         "capture_headless: the window did not show the expected picture "
+                         "(saved as %s): %s\n",
+                         output.c_str(), observed.differences.c_str());
+            return wrong_picture_status;
+        }
+        return exit_status;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "capture_headless: %s\n", error.what());
         return 1;

@@ -13,11 +13,6 @@
 namespace testkit
 {
 
-std::string desktop_kind()
-{
-    return environment_variable("SQUARE_DESKTOP", "bare");
-}
-
 namespace
 {
 

@@ -88,7 +88,5 @@ class Desktop
     std::string display_;
 };
 
-// The desktop the tests of this run use: $SQUARE_DESKTOP, or "bare".
-std::string desktop_kind();
 
 } // namespace testkit

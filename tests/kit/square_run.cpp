@@ -8,46 +8,6 @@
 namespace testkit
 {
 
-std::string program_path()
-{
-    return environment_variable("SQUARE_EXECUTABLE", SQUARE_PROGRAM);
-}
-
-std::string sdl_library_dir()
-{
-    return environment_variable("SQUARE_SDL_LIBRARY_DIR");
-}
-
-std::string emulator()
-{
-    return environment_variable("SQUARE_EMULATOR");
-}
-
-std::string emulator_root()
-{
-    return environment_variable("SQUARE_EMULATOR_ROOT");
-}
-
-std::string call_log_library()
-{
-    return environment_variable("SQUARE_CALL_LOG_LIBRARY", CALL_LOG_LIBRARY);
-}
-
-std::string windows_dir()
-{
-    return environment_variable("SQUARE_WINDOWS_DIR");
-}
-
-std::string wine_prefix()
-{
-    return environment_variable("SQUARE_WINEPREFIX", TEST_ARTIFACT_DIR "/wineprefix");
-}
-
-std::string artifact_dir()
-{
-    return TEST_ARTIFACT_DIR;
-}
-
 SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environment& environment)
     : desktop_(std::make_unique<Desktop>(desktop_kind())),
       log_path_(directory_.path() + "/calls.log")
@@ -80,7 +40,7 @@ SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environmen
         environment_["CALL_LOG_FILE"] = log_path_;
 #ifdef SANITIZER_RUNTIME
         // A sanitizer's runtime must come first among preloaded libraries.
-        environment_["LD_PRELOAD"] = SANITIZER_RUNTIME ":" CALL_LOG_LIBRARY;
+        environment_["LD_PRELOAD"] = std::string(SANITIZER_RUNTIME) + ":" + call_log_library();
         // The program allocates nothing itself. What the leak checker finds at
         // its exit was allocated by modules that SDL and Mesa have unloaded by
         // then, so it cannot even be told apart; memory errors and undefined
@@ -212,25 +172,6 @@ WindowId SquareRun::window()
         window_ = client_->find_window(window_title, 20s);
     }
     return window_;
-}
-
-Observed watch_for_picture(XClient& client, WindowId window, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    Observed observed{std::nullopt, "the window could not be read"};
-    for (;;) {
-        if (auto image = client.capture(window)) {
-            observed.frame = std::move(image);
-            observed.differences = picture_differences(*observed.frame);
-            if (observed.differences.empty()) {
-                return observed;
-            }
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return observed;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
 }
 
 std::string SquareRun::expect_picture(const std::string& name, std::chrono::milliseconds timeout)

@@ -7,6 +7,7 @@
 #include "call_log_reader.h"
 #include "child_process.h"
 #include "desktop.h"
+#include "settings.h"
 #include "x_client.h"
 
 #include <functional>
@@ -16,39 +17,6 @@
 
 namespace testkit
 {
-
-// The program under test: $SQUARE_EXECUTABLE if set (an installed copy, say),
-// otherwise the one from this build tree.
-std::string program_path();
-// The SDL 1.2 runtime the program is to run on: the directory that holds its
-// libSDL-1.2.so.0 ($SQUARE_SDL_LIBRARY_DIR), or empty for the one it was built
-// against.
-std::string sdl_library_dir();
-// The emulator that runs a program built for another architecture
-// ($SQUARE_EMULATOR: qemu-aarch64 or qemu-arm for an ARM build), with that
-// architecture's libraries under $SQUARE_EMULATOR_ROOT; empty for a native one.
-std::string emulator();
-std::string emulator_root();
-// The call log to preload: $SQUARE_CALL_LOG_LIBRARY (one built for the
-// emulated architecture), otherwise this build tree's.
-std::string call_log_library();
-// The Windows build to run under Wine instead: a folder that holds
-// square.exe with SDL.dll beside it, such as the Windows build tree or the
-// unpacked zip ($SQUARE_WINDOWS_DIR); empty for the Linux program.
-std::string windows_dir();
-// The Wine prefix the Windows build runs in ($SQUARE_WINEPREFIX, or the one
-// in this build tree that the windows:prefix test makes).
-std::string wine_prefix();
-// Where tests leave evidence for a person to look at, such as PNGs of wrong frames.
-std::string artifact_dir();
-
-// What a window showed while it was watched for the expected picture: the last
-// frame read, and its differences from the picture (empty once it matched).
-struct Observed {
-    std::optional<Image> frame;
-    std::string differences;
-};
-Observed watch_for_picture(XClient& client, WindowId window, std::chrono::milliseconds timeout);
 
 class SquareRun
 {

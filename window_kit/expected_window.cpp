@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace testkit
 {
@@ -114,6 +115,25 @@ std::string picture_differences(const Image& image, int reported)
     return std::to_string(wrong) + " of " + std::to_string(image.width * image.height) +
            " pixels differ by more than " + std::to_string(colour_tolerance) +
            "/255 in a channel; the first:" + first;
+}
+
+Observed watch_for_picture(XClient& client, WindowId window, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Observed observed{std::nullopt, "the window could not be read"};
+    for (;;) {
+        if (auto image = client.capture(window)) {
+            observed.frame = std::move(image);
+            observed.differences = picture_differences(*observed.frame);
+            if (observed.differences.empty()) {
+                return observed;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return observed;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 } // namespace testkit

@@ -3,6 +3,10 @@
 #pragma once
 
 #include "image.h"
+#include "x_client.h"
+
+#include <chrono>
+#include <optional>
 
 #include <string>
 
@@ -48,5 +52,13 @@ Box scaled_quadrilateral(int width, int height);
 // the lit area lies within `slack` pixels of scaled_quadrilateral() on every
 // side; otherwise where it is and where it should be.
 std::string scaled_picture_differences(const Image& image, int slack = 2);
+
+// What a window showed while it was watched for the expected picture: the last
+// frame read, and its differences from the picture (empty once it matched).
+struct Observed {
+    std::optional<Image> frame;
+    std::string differences;
+};
+Observed watch_for_picture(XClient& client, WindowId window, std::chrono::milliseconds timeout);
 
 } // namespace testkit

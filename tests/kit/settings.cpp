@@ -1,0 +1,53 @@
+#include "settings.h"
+
+#include "child_process.h"
+
+namespace testkit
+{
+
+std::string desktop_kind()
+{
+    return environment_variable("SQUARE_DESKTOP", "bare");
+}
+
+std::string program_path()
+{
+    return environment_variable("SQUARE_EXECUTABLE", SQUARE_PROGRAM);
+}
+
+std::string sdl_library_dir()
+{
+    return environment_variable("SQUARE_SDL_LIBRARY_DIR");
+}
+
+std::string emulator()
+{
+    return environment_variable("SQUARE_EMULATOR");
+}
+
+std::string emulator_root()
+{
+    return environment_variable("SQUARE_EMULATOR_ROOT");
+}
+
+std::string call_log_library()
+{
+    return environment_variable("SQUARE_CALL_LOG_LIBRARY", CALL_LOG_LIBRARY);
+}
+
+std::string windows_dir()
+{
+    return environment_variable("SQUARE_WINDOWS_DIR");
+}
+
+std::string wine_prefix()
+{
+    return TEST_ARTIFACT_DIR "/wineprefix";
+}
+
+std::string artifact_dir()
+{
+    return TEST_ARTIFACT_DIR;
+}
+
+} // namespace testkit
