@@ -22,3 +22,12 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SQUARE_SYSROOT)
 # What the amd64 tests of this build read from its cache (tests/CMakeLists.txt).
 set(SQUARE_TRIPLE ${square_triple} CACHE INTERNAL "The target's GNU triple")
 set(SQUARE_QEMU ${square_qemu} CACHE INTERNAL "The qemu-user program that runs the target's programs")
+# Where the sysroot keeps the target's libraries (scripts/fetch-arm-sysroot
+# links lib to usr/lib where the release has merged /usr), and the classic
+# SDL 1.2.15 runtime that it keeps beside the root, for scripts/package and
+# the tests.
+set(SQUARE_SYSROOT_LIBRARY_DIRS ${SQUARE_SYSROOT}/usr/lib/${square_triple} ${SQUARE_SYSROOT}/lib/${square_triple}
+    CACHE INTERNAL "The sysroot's library folders")
+cmake_path(GET SQUARE_SYSROOT PARENT_PATH sysroot_dir)
+set(SQUARE_CLASSIC_SDL_LIBRARY_DIR ${sysroot_dir}/classic-sdl/usr/lib/${square_triple}
+    CACHE INTERNAL "The folder of the sysroot's classic SDL 1.2.15 libSDL-1.2.so.0")

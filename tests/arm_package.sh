@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Checks the Debian package of an ARM cross build and unpacks its program for
 # the ARM tests to run under qemu:
 #   arm_package.sh ARCH CROSS_BUILD NATIVE_PROGRAM OUT
@@ -6,7 +6,7 @@
 # program built for this machine depends on (dpkg-shlibdeps on
 # NATIVE_PROGRAM), but for the architecture's own compiler runtime; its
 # /usr/bin/square is unpacked under OUT/root.
-set -eu
+set -euo pipefail
 
 arch=$1
 build=$2

@@ -1,22 +1,28 @@
-#!/bin/sh
-# What a new user meets, tried in clean Debian roots of this machine's
-# release, made from nothing (tests/kit/fresh_root.sh), never on this machine:
-#   base CACHE
+#!/bin/bash
+# What a new user meets, tried in clean Debian roots made from nothing
+# (tests/kit/fresh_root.sh), never on this machine. RELEASE is a Debian code
+# name (bookworm, trixie, sid); each case runs in roots of that release:
+#   base CACHE RELEASE
 #       bootstraps the root that the others start from, once
-#   run CACHE root|user PICTURE_CHECK
-#       a clean clone of the committed project, and the README's run command
-#       in it with no display, as root or as a user with sudo: it must install
-#       all it needs, build, and save the exact picture
-#   piuparts CACHE
-#       the Debian package, built by scripts/package, installed, removed and
-#       purged by piuparts, which fails on anything left behind
-#   package CACHE TESTS
-#       the Debian package installed with apt in a new root and nothing else,
-#       then the installed /usr/bin/square shown on a private X server by the
-#       window and picture tests (TESTS is the test program), to show that its
-#       Depends are complete
-# Exits 77, which the tests take as skipped, when not run as root.
-set -eu
+#   run CACHE RELEASE root|user PICTURE_CHECK
+#       a clean clone of the committed project, at a path with a space in it,
+#       and the README's run command in it with no display, as root or as a
+#       user with sudo: it must install all it needs, build, and save the
+#       exact picture
+#   piuparts CACHE RELEASE
+#       the Debian package, built by scripts/package on this machine,
+#       installed, removed and purged by piuparts, which fails on anything
+#       left behind
+#   package CACHE RELEASE TESTS
+#       the Debian package, built by scripts/package (in a root of RELEASE
+#       where that is not this machine's release), checked with lintian, then
+#       installed with apt in a new root and nothing else, and the installed
+#       /usr/bin/square shown on a private X server by the window and picture
+#       tests (TESTS is the test program): its Depends are complete
+# Exits 77, which the tests take as skipped, when not run as root: the roots
+# are entered with chroot and mounts, and a user without root gets too few
+# user ids in a user namespace for apt and a second user inside them.
+set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: clean roots are made and entered as root (chroot, mounts), and this is not root"
@@ -24,105 +30,154 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 test_case=$1
 cache=$2
-shift 2
+release=$3
+shift 3
+# shellcheck source=tests/kit/fresh_root.sh
 . "$(dirname "$0")/kit/fresh_root.sh"
-"$fresh_project/scripts/install-packages" mmdebstrap piuparts
+"$fresh_project/scripts/install-packages" mmdebstrap piuparts lintian
+own_release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
 
-# Runs a command in a root, its output in a log that is shown when it fails.
+# Runs a command, its output in a log that is shown when it fails.
 logged() {
-    log=$1
+    local log=$1 status=0
     shift
-    "$@" >"$log" 2>&1 || {
-        status=$?
+    "$@" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
         tail -n 60 "$log"
         echo "failed with status $status: $*"
         echo "its whole output: $log"
         exit 1
-    }
+    fi
+}
+
+# A new root with a user who may run apt-get through sudo without a
+# password, as the README promises for one; sets $root.
+root_with_user() {
+    fresh_root "$cache" "$1" "$release"
+    logged "$cache/$release-$1.setup.log" with_package_cache "$cache" "$root" in_root "$root" \
+        sh -c 'apt-get update -q && apt-get install -y -q sudo'
+    in_root "$root" useradd --create-home --shell /bin/sh newcomer
+    echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newcomer"
+    chmod 0440 "$root/etc/sudoers.d/newcomer"
+}
+
+# Runs a command in $root, as root or as the newcomer, in a login's
+# environment with no display, from the folder given (a path in the root).
+as_user() {
+    local as=$1 home=$2 folder=$3
+    shift 3
+    # shellcheck disable=SC2016 # the folder and the command are the inner shell's arguments
+    local command=(env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8
+        sh -c 'cd "$0" && exec "$@"' "$folder" "$@")
+    [ "$as" = root ] || command=(runuser -u newcomer -- "${command[@]}")
+    in_root "$root" "${command[@]}"
+}
+
+# A clean clone of the committed project in $root, owned by its user, in a
+# folder whose path has a space in it; prints the clone's path in the root.
+clone_project() {
+    local as=$1 home=$2
+    local clone="$home/My Projects/square"
+    mkdir -p "$root$home/My Projects"
+    git clone --quiet "$fresh_project" "$root$clone"
+    [ "$as" = root ] || in_root "$root" chown -R newcomer: "$home/My Projects"
+    echo "$clone"
 }
 
 case "$test_case" in
 base)
-    fresh_base "$cache"
+    fresh_base "$cache" "$release"
     ;;
 
 run)
     as=$1
     picture_check=$2
-    fresh_root "$cache" "run-as-$as"
-    home=/root
     if [ "$as" = user ]; then
-        # A user who may run apt-get through sudo without a password, as the
-        # README promises for one.
+        root_with_user "run-as-$as"
         home=/home/newcomer
-        logged "$cache/run-as-$as.setup.log" with_package_cache "$cache" "$root" in_root "$root" \
-            sh -c 'apt-get update -q && apt-get install -y -q sudo'
-        in_root "$root" useradd --create-home --shell /bin/sh newcomer
-        echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newcomer"
-        chmod 0440 "$root/etc/sudoers.d/newcomer"
+    else
+        fresh_root "$cache" "run-as-$as" "$release"
+        home=/root
     fi
-    git clone --quiet "$fresh_project" "$root$home/square"
-    [ "$as" = root ] || in_root "$root" chown -R newcomer: "$home/square"
-    # A login's environment, with no display.
-    command="cd ~/square && scripts/run"
-    set -- env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 sh -c "$command"
-    [ "$as" = root ] || set -- runuser -u newcomer -- "$@"
-    logged "$cache/run-as-$as.log" with_package_cache "$cache" "$root" in_root "$root" "$@"
-    picture="$root$home/square/build/square.png"
+    clone=$(clone_project "$as" "$home")
+    log="$cache/$release-run-as-$as.log"
+    logged "$log" with_package_cache "$cache" "$root" as_user "$as" "$home" "$clone" scripts/run
+    picture="$root$clone/build/square.png"
     [ -f "$picture" ] || {
-        tail -n 60 "$cache/run-as-$as.log"
+        tail -n 60 "$log"
         echo "scripts/run saved no picture"
         exit 1
     }
+    kept="$cache/$release-run-as-$as.png"
     "$picture_check" "$picture" || {
-        cp "$picture" "$cache/run-as-$as.png"
-        echo "the picture that scripts/run saved is wrong; it is kept as $cache/run-as-$as.png"
+        cp "$picture" "$kept"
+        echo "the picture that scripts/run saved is wrong; it is kept as $kept"
         exit 1
     }
-    echo "scripts/run as $as in a fresh root saved the exact picture"
+    echo "scripts/run as $as in a fresh $release root saved the exact picture"
     ;;
 
 piuparts)
-    package=$("$fresh_project/scripts/package" | tail -n 1)
-    base=$(fresh_base "$cache")
+    package=$("$fresh_project/scripts/package")
+    base=$(fresh_base "$cache" "$release")
     mkdir -p "$cache/piuparts"
     # The root's own sources, which are the machine's Debian sources.
-    logged "$cache/piuparts.log" piuparts --basetgz="$base" --keep-sources-list \
+    logged "$cache/$release-piuparts.log" piuparts --basetgz="$base" --keep-sources-list \
         --tmpdir="$cache/piuparts" --warn-on-leftovers-after-purge "$package"
-    tail -n 1 "$cache/piuparts.log"
+    tail -n 1 "$cache/$release-piuparts.log"
     ;;
 
 package)
-    package=$("$fresh_project/scripts/package" | tail -n 1)
     tests=$1
-    fresh_root "$cache" package
-    cp "$package" "$root/tmp/"
+    if [ "$release" = "$own_release" ]; then
+        package=$("$fresh_project/scripts/package")
+    else
+        # Built where it is to run: in a root of that release, by its own
+        # compiler against its own libraries.
+        root_with_user package-build
+        clone=$(clone_project user /home/newcomer)
+        logged "$cache/$release-package-build.log" with_package_cache "$cache" "$root" \
+            as_user user /home/newcomer "$clone" scripts/package
+        package=$(find "$root$clone/build/package" -maxdepth 1 -name 'square_*.deb')
+        [ -f "$package" ] || {
+            echo "scripts/package made no package in the $release root"
+            exit 1
+        }
+    fi
+    lintian --fail-on error --no-tag-display-limit "$package"
+    fresh_root "$cache" package "$release"
+    cp "$package" "$root/tmp/square.deb"
     # apt as a user runs it, Recommends included.
-    logged "$cache/package.log" with_package_cache "$cache" "$root" in_root "$root" \
-        sh -c "apt-get update -q && apt-get install -y -q /tmp/$(basename "$package")"
+    logged "$cache/$release-package.log" with_package_cache "$cache" "$root" in_root "$root" \
+        sh -c 'apt-get update -q && apt-get install -y -q /tmp/square.deb'
     # The program starts in the root with the root's libraries; it is shown on
     # the test's X server through the socket in /tmp, and the test's call log
-    # is preloaded from the build tree.
+    # is preloaded from the build tree, mounted at the same path in the root.
     call_log_dir=$(dirname "$tests")/call_log
     mkdir -p "$root$call_log_dir"
     wrapper="$root/square-in-root"
-    cat >"$wrapper" <<EOF
+    cat >"$wrapper" <<'EOF'
 #!/bin/sh
-preload=\${LD_PRELOAD:-}
+# Runs the /usr/bin/square of the root that holds this script, in that root.
+root=$(dirname "$0")
+preload=${LD_PRELOAD:-}
 unset LD_PRELOAD
 exec unshare --mount --propagation private sh -c '
+    root=$1 preload=$2
+    shift 2
     mount --rbind /dev "$root/dev"
     mount -t proc proc "$root/proc"
     mount --bind /tmp "$root/tmp"
-    mount --bind "$call_log_dir" "$root$call_log_dir"
-    exec chroot "$root" /usr/bin/env LD_PRELOAD="\$0" /usr/bin/square "\$@"' "\$preload" "\$@"
+    mount --bind "$(dirname "$preload")" "$root$(dirname "$preload")"
+    exec chroot "$root" /usr/bin/env LD_PRELOAD="$preload" /usr/bin/square "$@"' \
+    sh "$root" "$preload" "$@"
 EOF
     chmod +x "$wrapper"
     SQUARE_EXECUTABLE=$wrapper "$tests" --gtest_filter='Window.*:Picture/*'
     ;;
 
 *)
-    echo "usage: $0 base|run|piuparts|package CACHE ..." >&2
+    echo "usage: $0 base|run|piuparts|package CACHE RELEASE ..." >&2
     exit 2
     ;;
 esac

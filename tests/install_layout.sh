@@ -1,8 +1,8 @@
-#!/bin/sh
+#!/bin/bash
 # Installs the build in BUILD_DIR into a scratch prefix with `cmake --install`
 # and checks what a desktop expects to find there: the program, a valid desktop
 # entry, the icon and a manual page that renders without warnings.
-set -eu
+set -euo pipefail
 
 build=$1
 prefix=$(mktemp -d)

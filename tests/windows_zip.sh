@@ -1,12 +1,12 @@
-#!/bin/sh
+#!/bin/bash
 # Builds the Windows zip with scripts/package --windows, unpacks it into a
 # fresh folder and runs the Windows tests (TESTS is their program) on that
 # copy, with nothing else beside it.
-set -eu
+set -euo pipefail
 
 root=$1
 tests=$2
-zip=$("$root/scripts/package" --windows | tail -n 1)
+zip=$("$root/scripts/package" --windows)
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 unzip -q "$zip" -d "$folder"

@@ -1,10 +1,10 @@
-#!/bin/sh
+#!/bin/bash
 # Makes a fresh Wine prefix in PREFIX for the Windows tests, once per test
 # run (it takes several seconds), and waits until Wine has finished with it.
 # With LOCALE (ja_JP.UTF-8, say) and LOCPATH, the prefix is made in that
 # locale, which sets the Windows code page Wine runs with; the locale is
 # compiled into LOCPATH first, so the machine's own locales are untouched.
-set -eu
+set -euo pipefail
 
 prefix=$1
 locale=${2:-C.UTF-8}

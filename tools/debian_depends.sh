@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Prints the Depends that dpkg-shlibdeps works out for a program, as a Debian
 # package of it would have them:
 #   debian_depends.sh PROGRAM [DPKG-SHLIBDEPS OPTIONS...]
@@ -6,7 +6,7 @@
 # packages' shlibs and symbols, and -l with its library folders, and
 # DEB_HOST_ARCH in the environment). Exits with status 1, saying why, when
 # there are none.
-set -eu
+set -euo pipefail
 
 program=$1
 shift

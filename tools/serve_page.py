@@ -2,20 +2,26 @@
 
     serve_page.py FOLDER
 
-Binds a free port of 127.0.0.1 only (the page is for this machine's browser),
-then prints the page's address, so that whoever reads the address can connect
+Refuses a FOLDER that does not exist or holds no index.html, so that a
+failed build never serves whatever folder it was started from. Binds a free
+port of 127.0.0.1 only (the page is for this machine's browser), then prints
+the page's address, so that whoever reads the address can connect
 at once; serves until interrupted (Ctrl-C), logging each request on stderr.
 """
 
 import functools
 import http.server
+import os
 import sys
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 2 or not sys.argv[1]:
         sys.exit("usage: serve_page.py FOLDER")
-    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+    folder = sys.argv[1]
+    if not os.path.isfile(os.path.join(folder, "index.html")):
+        sys.exit("serve_page.py: %r holds no index.html: nothing to serve" % folder)
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
     with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
         print("http://127.0.0.1:%d/" % server.server_address[1], flush=True)
         try:

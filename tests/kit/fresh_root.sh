@@ -1,11 +1,15 @@
+# shellcheck shell=bash
 # Clean Debian roots, for the tests of what a new user meets. Sourced by a
 # test script; needs root, as Debian's own sbuild, pbuilder and piuparts do.
 #
-#   fresh_base CACHE        prints the path of a minimal root of this machine's
-#                           release as a tarball, bootstrapped with mmdebstrap
-#                           from the Debian sources the machine already uses,
-#                           and made once: later runs reuse it
-#   fresh_root CACHE NAME   unpacks a new root from it into a folder of its own,
+#   fresh_base CACHE [RELEASE]
+#                           prints the path of a minimal root of RELEASE (this
+#                           machine's own by default; trixie, sid, ...) as a
+#                           tarball, bootstrapped with mmdebstrap from the
+#                           Debian mirror the machine already uses, and made
+#                           once: later runs reuse it
+#   fresh_root CACHE NAME [RELEASE]
+#                           unpacks a new root from it into a folder of its own,
 #                           removed when the script exits, and sets $root to it
 #   in_root ROOT CMD...     runs CMD chrooted in ROOT with /proc, /sys and /dev,
 #                           in private mount and process namespaces: nothing
@@ -16,12 +20,13 @@
 #                           and keeps those it downloads: the roots are the same,
 #                           only the downloads are saved
 
-fresh_roots=""
+fresh_roots=()
 fresh_cleanup() {
-    for dir in $fresh_roots; do
+    local dir
+    for dir in "${fresh_roots[@]}"; do
         # Mounts made for a root are private to its namespaces, and gone with
         # them; a root that still has one here is left where it is.
-        if grep -q " $dir/" /proc/self/mountinfo; then
+        if grep -qF " $dir/" /proc/self/mountinfo; then
             echo "fresh_root: $dir still has mounts; it is left in place" >&2
         else
             rm -rf "$dir"
@@ -31,34 +36,52 @@ fresh_cleanup() {
 trap fresh_cleanup EXIT
 
 fresh_base() {
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    base="$1/$codename-minbase.tar.gz"
+    local release=${2:-$(sed -n "s/^VERSION_CODENAME=//p" /etc/os-release)}
+    local base="$1/$release-minbase.tar.gz"
     if [ ! -f "$base" ]; then
         mkdir -p "$1"
-        sources="$1/$codename.list"
-        "$fresh_project/scripts/debian-sources" >"$sources"
+        local sources="$1/$release.list" log="$1/$release-minbase.log"
+        "$fresh_project/scripts/debian-sources" "$release" >"$sources"
         # Made under another name and renamed, so that a run cut short
         # leaves no half a root behind; the name's ending sets the format.
-        partial="$1/partial-$codename-minbase.tar.gz"
-        mmdebstrap --quiet --variant=minbase --mode=root "$codename" "$partial" "$sources" >&2
+        local partial="$1/partial-$release-minbase.tar.gz"
+        local options=(--variant=minbase --mode=root)
+        if ! mmdebstrap "${options[@]}" "$release" "$partial" "$sources" >"$log" 2>&1; then
+            # A dated snapshot of the archive serves Release files whose
+            # validity ran out long ago; only then is the date not checked,
+            # in the root too.
+            grep -q 'is expired' "$log" || {
+                cat "$log" >&2
+                return 1
+            }
+            echo "fresh_root: the mirror's $release Release file has expired (a snapshot);" \
+                "its roots do not check the date (Acquire::Check-Valid-Until false)" >&2
+            mmdebstrap "${options[@]}" --aptopt='Acquire::Check-Valid-Until "false"' \
+                "$release" "$partial" "$sources" >"$log" 2>&1 || {
+                cat "$log" >&2
+                return 1
+            }
+        fi
         mv "$partial" "$base"
     fi
     echo "$base"
 }
 
 fresh_root() {
-    base=$(fresh_base "$1")
+    local base
+    base=$(fresh_base "$1" "${3:-}")
     mkdir -p "$1/roots"
     root=$(mktemp -d "$1/roots/$2.XXXXXX")
-    fresh_roots="$fresh_roots $root"
+    fresh_roots+=("$root")
     tar -C "$root" -xf "$base"
     # The machine's name and name servers, as an installed system has its own.
     cp /etc/resolv.conf /etc/hosts "$root/etc/"
 }
 
 in_root() {
-    dir=$1
+    local dir=$1
     shift
+    # shellcheck disable=SC2016 # the root and the command are the inner shell's arguments
     unshare --mount --propagation private --pid --fork --mount-proc="$dir/proc" sh -c '
         dir=$1
         shift
@@ -68,15 +91,13 @@ in_root() {
 }
 
 with_package_cache() {
-    archives="$1/archives"
-    dir=$2
+    local archives="$1/archives" dir=$2 status=0
     shift 2
     mkdir -p "$archives"
     find "$archives" -maxdepth 1 -name '*.deb' -exec ln -f -t "$dir/var/cache/apt/archives" {} +
-    status=0
     "$@" || status=$?
     find "$dir/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec ln -f -t "$archives" {} +
     return "$status"
 }
 
-fresh_project=$(cd "$(dirname "$0")/.." && pwd)
+fresh_project=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
