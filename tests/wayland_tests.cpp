@@ -38,7 +38,13 @@ TEST(Wayland, ShowsThePictureScaledToTheTiledWindowUnderItsTitle)
     EXPECT_EQ(log.startup, startup_calls) << evidence(run);
 
     const std::string tree = run.desktop().sway_message({"-t", "get_tree"});
-    EXPECT_NE(tree.find("\"name\": \"Un joli \\\"carr\xC3\xA9\\\"\""), std::string::npos)
+    // The title as a JSON string: its quotation marks escaped.
+    std::string name = "\"name\": \"";
+    for (const char c : window_title) {
+        name += c == '"' ? std::string("\\\"") : std::string(1, c);
+    }
+    name += '"';
+    EXPECT_NE(tree.find(name), std::string::npos)
         << "no window titled " << window_title << " in sway's tree:\n"
         << tree;
 

@@ -23,6 +23,23 @@ using namespace testkit;
 namespace
 {
 
+// UTF-8 text of Latin-1 characters only, in Latin-1: each two-byte sequence
+// (0xC2 or 0xC3, then a continuation byte) as the one byte it stands for.
+std::string latin1(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size()) {
+            const auto next = static_cast<unsigned char>(utf8[++i]);
+            out += static_cast<char>(((byte & 0x03U) << 6U) | (next & 0x3FU));
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
+}
+
 // The files in the run's folder.
 std::set<std::string> folder_files(const SquareRun& run)
 {
@@ -92,7 +109,7 @@ TEST(Window, HasItsTitleAndAFixedSizeOf640By480)
     const auto legacy = run.client().property(window, "WM_NAME");
     ASSERT_TRUE(legacy.has_value()) << "the window has no WM_NAME";
     EXPECT_EQ(legacy->second, "STRING");
-    EXPECT_EQ(legacy->first, "Un joli \"carr\xE9\"");
+    EXPECT_EQ(legacy->first, latin1(window_title));
     expect_closed_and_tidy(run, files);
 }
 

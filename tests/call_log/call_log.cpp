@@ -14,6 +14,8 @@
 // Calls made from inside a recorded call (SDL calling its own entry points) are
 // passed through without a line.
 
+#include "log_format.h"
+
 #include "SDL.h"
 #include "SDL_opengl.h"
 
@@ -95,28 +97,7 @@ template <typename Function> Function next(const char* name)
 
 #define NEXT(name) next<decltype(&(name))>(#name)
 
-// A C string as a quoted literal: printable ASCII as it is, other bytes as \xHH.
-std::string quoted(const char* text)
-{
-    if (text == nullptr) {
-        return "NULL";
-    }
-    std::string out = "\"";
-    for (const char* p = text; *p != '\0'; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            out += static_cast<char>(byte);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-            out += hex;
-        }
-    }
-    return out + "\"";
-}
+using call_log::quoted;
 
 int wait_calls = 0;
 

@@ -1,15 +1,19 @@
 #include "call_log_reader.h"
 
 #include "child_process.h"
+#include "expected_window.h"
+#include "log_format.h"
 
 #include <sstream>
 
 namespace testkit
 {
 
+// window_title is defined, by the include above, before this: it is
+// initialised first.
 const std::vector<std::string> startup_calls = {
     "SDL_Init(0x20) = 0",
-    R"(SDL_WM_SetCaption("Un joli \"carr\xc3\xa9\"", NULL))",
+    "SDL_WM_SetCaption(" + call_log::quoted(window_title.c_str()) + ", NULL)",
     "SDL_SetVideoMode(640, 480, 32, 0x2) = surface",
     "SDL_PushEvent(type=17) = 0",
 };

@@ -88,5 +88,4 @@ class Desktop
     std::string display_;
 };
 
-
 } // namespace testkit

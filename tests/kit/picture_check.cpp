@@ -9,6 +9,9 @@
 // image is (the canvas, cut from a screenshot of a browser's whole view).
 // Prints the differences and exits with status 1 when they differ, 0 when
 // they match, 2 when it cannot read the picture.
+//
+// picture_check --title prints the window's expected title, so that tests in
+// other languages take it from the same place.
 
 #include "expected_window.h"
 
@@ -49,6 +52,10 @@ testkit::Image region_of(const testkit::Image& image, const std::string& region)
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments == std::vector<std::string>{"--title"}) {
+        std::printf("%s\n", testkit::window_title.c_str());
+        return 0;
+    }
     bool scaled = false;
     std::string region;
     while (arguments.size() > 1 && (arguments[0] == "--scaled" || arguments[0] == "--region")) {

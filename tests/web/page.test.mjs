@@ -104,7 +104,8 @@ test('the title and the canvas size are the program\'s', async () => {
     const box = canvas.getBoundingClientRect();
     return [document.title, canvas.width, canvas.height, box.width, box.height];
   });
-  assert.deepEqual(shown, ['Un joli "carré"', 640, 480, 640, 480]);
+  const title = spawnSync(pictureCheck, ['--title'], { encoding: 'utf8' }).stdout.replace(/\n$/, '');
+  assert.deepEqual(shown, [title, 640, 480, 640, 480]);
 });
 
 test('mouse moves, clicks and keys give one complete frame for each event', async () => {
