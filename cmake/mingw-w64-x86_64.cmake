@@ -19,3 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # try_compile projects see the same prefix.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SQUARE_WINDOWS_SDL_PREFIX)
+# What the Linux tests of this build read from its cache (tests/CMakeLists.txt):
+# the C compiler, for a helper of theirs that runs under Wine.
+set(SQUARE_WINDOWS_C_COMPILER ${CMAKE_C_COMPILER} CACHE INTERNAL "The Windows build's C compiler")
