@@ -35,9 +35,6 @@
 // Emscripten's own video-mode call, kept under another name for ours to call.
 var emscriptenSetVideoMode = LibraryManager.library.SDL_SetVideoMode;
 var emscriptenSetVideoMode__deps = LibraryManager.library.SDL_SetVideoMode__deps;
-// Its signature as this Emscripten states it ('iiiii' in 3.1.6, 'piiii' in
-// later ones such as 3.1.69, which take a different one for an error).
-var emscriptenSetVideoMode__sig = LibraryManager.library.SDL_SetVideoMode__sig;
 
 mergeInto(LibraryManager.library, {
   // The waiting program's wake-up, set while it waits; and whether the
@@ -129,7 +126,9 @@ mergeInto(LibraryManager.library, {
   $emscriptenSetVideoMode: emscriptenSetVideoMode,
   $emscriptenSetVideoMode__deps: emscriptenSetVideoMode__deps,
   SDL_SetVideoMode__deps: ['$emscriptenSetVideoMode', '$SDL', 'SDL_FreeSurface'],
-  SDL_SetVideoMode__sig: emscriptenSetVideoMode__sig,
+  // No __sig: Emscripten's own stays ('iiiii' in 3.1.6, 'piiii' in later
+  // ones such as 3.1.69, which warn of any redefinition and fail on a
+  // different one).
   SDL_SetVideoMode: function(width, height, depth, flags) {
     var gl = flags & 0x04000000 /* SDL_OPENGL */;
     // A browser with WebGL turned off may lack even its classes, which
