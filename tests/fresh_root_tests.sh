@@ -151,26 +151,24 @@ package)
     logged "$cache/$release-package.log" with_package_cache "$cache" "$root" in_root "$root" \
         sh -c 'apt-get update -q && apt-get install -y -q /tmp/square.deb'
     # The program starts in the root with the root's libraries; it is shown on
-    # the test's X server through the socket in /tmp, and the test's call log
-    # is preloaded from the build tree, mounted at the same path in the root.
-    call_log_dir=$(dirname "$tests")/call_log
-    mkdir -p "$root$call_log_dir"
+    # the test's X server through the socket in /tmp, and the call log that
+    # the test preloads is copied into the root for each run.
     wrapper="$root/square-in-root"
     cat >"$wrapper" <<'EOF'
 #!/bin/sh
-# Runs the /usr/bin/square of the root that holds this script, in that root.
+# Runs the /usr/bin/square of the root that holds this script, in that root,
+# with the call log of LD_PRELOAD.
 root=$(dirname "$0")
-preload=${LD_PRELOAD:-}
+cp "$(readlink -f "$LD_PRELOAD")" "$root/call-log.so"
 unset LD_PRELOAD
 exec unshare --mount --propagation private sh -c '
-    root=$1 preload=$2
-    shift 2
+    root=$1
+    shift
     mount --rbind /dev "$root/dev"
     mount -t proc proc "$root/proc"
     mount --bind /tmp "$root/tmp"
-    mount --bind "$(dirname "$preload")" "$root$(dirname "$preload")"
-    exec chroot "$root" /usr/bin/env LD_PRELOAD="$preload" /usr/bin/square "$@"' \
-    sh "$root" "$preload" "$@"
+    exec chroot "$root" /usr/bin/env LD_PRELOAD=/call-log.so /usr/bin/square "$@"' \
+    sh "$root" "$@"
 EOF
     chmod +x "$wrapper"
     SQUARE_EXECUTABLE=$wrapper "$tests" --gtest_filter='Window.*:Picture/*'

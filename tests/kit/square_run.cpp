@@ -36,11 +36,16 @@ SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environmen
         path = "/usr/bin/wine";
         argv.insert(argv.begin(), windows_folder_ + "/square.exe");
     } else {
-        environment_["LD_PRELOAD"] = call_log_library();
+        // The loader splits LD_PRELOAD at spaces as well as colons, so the
+        // call log is preloaded through a link in this run's folder, whose
+        // path has neither, wherever the build tree is.
+        const std::string call_log = directory_.path() + "/libcall_log.so";
+        std::filesystem::create_symlink(call_log_library(), call_log);
+        environment_["LD_PRELOAD"] = call_log;
         environment_["CALL_LOG_FILE"] = log_path_;
 #ifdef SANITIZER_RUNTIME
         // A sanitizer's runtime must come first among preloaded libraries.
-        environment_["LD_PRELOAD"] = std::string(SANITIZER_RUNTIME) + ":" + call_log_library();
+        environment_["LD_PRELOAD"] = std::string(SANITIZER_RUNTIME) + ":" + call_log;
         // The program allocates nothing itself. What the leak checker finds at
         // its exit was allocated by modules that SDL and Mesa have unloaded by
         // then, so it cannot even be told apart; memory errors and undefined
