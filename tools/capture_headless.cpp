@@ -37,8 +37,13 @@ int main(int argc, char** argv)
         Xvfb server;
         TemporaryDirectory directory;
         XClient client(server.display());
-        ChildProcess program(argv[2], arguments, {{"DISPLAY", server.display()}}, directory.path(),
-                             "program");
+        // The private display only: no Wayland compositor, and a runtime
+        // folder without one's socket (SDL 3, under the SDL 1.2 runtime of
+        // later Debian releases, tries Wayland first and finds it there).
+        const Environment environment = {{"DISPLAY", server.display()},
+                                         {"WAYLAND_DISPLAY", std::nullopt},
+                                         {"XDG_RUNTIME_DIR", directory.path()}};
+        ChildProcess program(argv[2], arguments, environment, directory.path(), "program");
         const auto finish = [&](std::optional<int> status) {
             std::cout << program.standard_output() << std::flush;
             std::cerr << program.standard_error() << std::flush;

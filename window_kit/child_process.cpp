@@ -44,6 +44,8 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     argv.reserve(argv_storage.size() + 1);
+    // execve takes the strings as char*, which only a non-const string gives.
+    // cppcheck-suppress constVariableReference
     for (auto& argument : argv_storage) {
         argv.push_back(argument.data());
     }
@@ -71,6 +73,7 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     }
     std::vector<char*> envp;
     envp.reserve(env_storage.size() + 1);
+    // cppcheck-suppress constVariableReference
     for (auto& entry : env_storage) {
         envp.push_back(entry.data());
     }

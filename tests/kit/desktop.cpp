@@ -48,6 +48,7 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(st
                                   {"WAYLAND_DISPLAY", std::nullopt},
                                   {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
     mkdir((dir + "/runtime").c_str(), 0700);
+    mkdir((dir + "/program-runtime").c_str(), 0700);
 
     const auto fail = [&](const std::string& what, const std::unique_ptr<ChildProcess>& part) {
         const std::string said = part ? part->standard_error() : "";
@@ -162,8 +163,12 @@ Environment Desktop::program_environment() const
         environment["SDL_VIDEODRIVER"] = "wayland";
         return environment;
     }
+    // A runtime folder of its own, as a login session gives every program,
+    // and one without a Wayland socket: SDL 3 (under unstable's SDL 1.2
+    // runtime) tries Wayland first and complains on stderr without one.
     return {{"DISPLAY", display_},
             {"WAYLAND_DISPLAY", std::nullopt},
+            {"XDG_RUNTIME_DIR", directory_.path() + "/program-runtime"},
             {"SDL_VIDEODRIVER", std::nullopt}};
 }
 
