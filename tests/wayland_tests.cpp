@@ -39,9 +39,9 @@ TEST(Wayland, ShowsThePictureScaledToTheTiledWindowUnderItsTitle)
 
     const std::string tree = run.desktop().sway_message({"-t", "get_tree"});
     // The title as a JSON string: its quotation marks escaped.
-    std::string name = "\"name\": \"";
+    std::string name = R"("name": ")";
     for (const char c : window_title) {
-        name += c == '"' ? std::string("\\\"") : std::string(1, c);
+        name += c == '"' ? std::string(R"(\")") : std::string(1, c);
     }
     name += '"';
     EXPECT_NE(tree.find(name), std::string::npos)
