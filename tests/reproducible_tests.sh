@@ -1,0 +1,80 @@
+#!/bin/bash
+# Builds every artifact that scripts/release makes twice, from two clean
+# clones of the committed project, and compares them byte for byte:
+#   reproducible_tests.sh PROJECT WORK
+# The two builds differ in all that must not matter: the clone's path (the
+# second has a space in it), the umask (022, 002), the locale (C.UTF-8,
+# fr_FR.UTF-8), the time zone (UTC, Pacific/Kiritimati, UTC+14), the clock
+# (the second runs three days ahead, through faketime) and, as root, the
+# file system (the second is on a tmpfs, in a mount namespace of its own).
+# On a difference both folders are kept under WORK and diffoscope's summary
+# of each pair that differs is printed.
+set -euo pipefail
+
+project=$1
+work=$2
+"$project/scripts/install-packages" faketime diffoscope-minimal locales >&2
+rm -rf "$work"
+mkdir -p "$work/first" "$work/second build" "$work/locales"
+work=$(cd "$work" && pwd)
+first=$work/first/square
+second="$work/second build/square"
+localedef -i fr_FR -f UTF-8 "$work/locales/fr_FR.UTF-8"
+
+git clone --quiet "$project" "$first"
+(cd "$first" && umask 022 && TZ=UTC LC_ALL=C.UTF-8 scripts/release >"$work/first.log" 2>&1) || {
+    tail -n 40 "$work/first.log"
+    echo "the first build failed; its log is $work/first.log"
+    exit 1
+}
+
+# The second build, as a user elsewhere would make it. The SDL source is
+# unpacked with the real clock first (dpkg-source sets file times, which
+# faketime breaks); everything else runs three days ahead.
+cat >"$work/second.sh" <<'EOF'
+#!/bin/bash
+set -euo pipefail
+project=$1 second=$2 locales=$3 tmpfs=$4
+if [ "$tmpfs" = yes ]; then
+    mount -t tmpfs tmpfs "$(dirname "$second")"
+fi
+git clone --quiet "$project" "$second"
+cd "$second"
+umask 002
+export TZ=Pacific/Kiritimati LOCPATH=$locales LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
+scripts/fetch-windows-sdl build/windows-sdl >/dev/null
+faketime -f +3d scripts/release
+# Out of the tmpfs, which goes with this namespace.
+cp -R build/release "$(dirname "$(dirname "$second")")/second-release"
+EOF
+chmod +x "$work/second.sh"
+second_build=("$work/second.sh" "$project" "$second" "$work/locales" no)
+if [ "$(id -u)" -eq 0 ]; then
+    second_build=(unshare --mount --propagation private "$work/second.sh" "$project" "$second"
+        "$work/locales" yes)
+else
+    echo "not root: the second build is on the same file system as the first"
+fi
+"${second_build[@]}" >"$work/second.log" 2>&1 || {
+    tail -n 40 "$work/second.log"
+    echo "the second build failed; its log is $work/second.log"
+    exit 1
+}
+
+different=0
+while read -r _ name; do
+    if ! cmp -s "$first/build/release/$name" "$work/second-release/$name"; then
+        different=1
+        echo "$name differs between the two builds:"
+        diffoscope --text - --no-progress "$first/build/release/$name" \
+            "$work/second-release/$name" | head -n 60 || true
+    fi
+done <"$first/build/release/SHA256SUMS"
+diff "$first/build/release/SHA256SUMS" "$work/second-release/SHA256SUMS" || different=1
+if [ "$different" -ne 0 ]; then
+    echo "the two builds are kept: $first/build/release and $work/second-release"
+    exit 1
+fi
+echo "every artifact is the same in both builds:"
+cat "$first/build/release/SHA256SUMS"
+rm -rf "$work"
