@@ -16,6 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Linked as installed, with no run path: CMake would otherwise give the build
+# tree's program one to the sysroot's libraries, and its removal at install
+# time leaves the room the path took, so the package would follow where the
+# sysroot is.
+set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${square_qemu} -L ${SQUARE_SYSROOT})
 # try_compile projects see the same sysroot.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SQUARE_SYSROOT)

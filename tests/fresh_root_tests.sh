@@ -19,13 +19,21 @@
 #       installed with apt in a new root and nothing else, and the installed
 #       /usr/bin/square shown on a private X server by the window and picture
 #       tests (TESTS is the test program): its Depends are complete
-# Exits 77, which the tests take as skipped, when not run as root: the roots
+# Exits 77, which the tests take as skipped, when not run as root (the roots
 # are entered with chroot and mounts, and a user without root gets too few
-# user ids in a user namespace for apt and a second user inside them.
+# user ids in a user namespace for apt and a second user inside them), or
+# where no private mount namespace can be made.
 set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: clean roots are made and entered as root (chroot, mounts), and this is not root"
+    exit 77
+fi
+# Inside a chroot (a clean root of these same tests, say) the root folder is
+# no mount point, and the private mount namespaces that the roots need
+# cannot be made.
+if ! unshare --mount --propagation private true 2>/dev/null; then
+    echo "skipped: no private mount namespace can be made here (inside a chroot?), and the clean roots need one"
     exit 77
 fi
 test_case=$1
@@ -34,7 +42,7 @@ release=$3
 shift 3
 # shellcheck source=tests/kit/fresh_root.sh
 . "$(dirname "$0")/kit/fresh_root.sh"
-"$fresh_project/scripts/install-packages" mmdebstrap piuparts lintian
+"$fresh_project/scripts/install-packages" mmdebstrap piuparts lintian git
 own_release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
 
 # Runs a command, its output in a log that is shown when it fails.

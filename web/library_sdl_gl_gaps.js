@@ -35,6 +35,11 @@
 // Emscripten's own video-mode call, kept under another name for ours to call.
 var emscriptenSetVideoMode = LibraryManager.library.SDL_SetVideoMode;
 var emscriptenSetVideoMode__deps = LibraryManager.library.SDL_SetVideoMode__deps;
+// A C string is made from a JavaScript one by the runtime's allocateUTF8 in
+// Emscripten 3.1.6 and by the library's stringToNewUTF8 in later ones, which
+// have no allocateUTF8 (3.1.69); the video mode asks for the latter where
+// there is one.
+var newCStringDeps = LibraryManager.library.$stringToNewUTF8 ? ['$stringToNewUTF8'] : [];
 
 mergeInto(LibraryManager.library, {
   // The waiting program's wake-up, set while it waits; and whether the
@@ -125,7 +130,7 @@ mergeInto(LibraryManager.library, {
 
   $emscriptenSetVideoMode: emscriptenSetVideoMode,
   $emscriptenSetVideoMode__deps: emscriptenSetVideoMode__deps,
-  SDL_SetVideoMode__deps: ['$emscriptenSetVideoMode', '$SDL', 'SDL_FreeSurface'],
+  SDL_SetVideoMode__deps: ['$emscriptenSetVideoMode', '$SDL', 'SDL_FreeSurface'].concat(newCStringDeps),
   // No __sig: Emscripten's own stays ('iiiii' in 3.1.6, 'piiii' in later
   // ones such as 3.1.69, which warn of any redefinition and fail on a
   // different one).
@@ -139,7 +144,9 @@ mergeInto(LibraryManager.library, {
       if (screen) {
         _SDL_FreeSurface(screen);
       }
-      SDL.errorMessage = allocateUTF8('WebGL is not available in this browser');
+      var message = 'WebGL is not available in this browser';
+      SDL.errorMessage = typeof stringToNewUTF8 != 'undefined' ? stringToNewUTF8(message) :
+          allocateUTF8(message);
       return 0;
     }
     return screen;
