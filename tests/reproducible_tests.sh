@@ -20,8 +20,11 @@ work=$(cd "$work" && pwd)
 first=$work/first/square
 second="$work/second build/square"
 localedef -i fr_FR -f UTF-8 "$work/locales/fr_FR.UTF-8"
+# Both builds are of the commit checked out now, whatever is committed meanwhile.
+commit=$(git -C "$project" rev-parse HEAD)
 
-git clone --quiet "$project" "$first"
+git clone --quiet --no-checkout "$project" "$first"
+git -C "$first" checkout --quiet "$commit"
 (cd "$first" && umask 022 && TZ=UTC LC_ALL=C.UTF-8 scripts/release >"$work/first.log" 2>&1) || {
     tail -n 40 "$work/first.log"
     echo "the first build failed; its log is $work/first.log"
@@ -34,11 +37,12 @@ git clone --quiet "$project" "$first"
 cat >"$work/second.sh" <<'EOF'
 #!/bin/bash
 set -euo pipefail
-project=$1 second=$2 locales=$3 tmpfs=$4
+project=$1 commit=$2 second=$3 locales=$4 tmpfs=$5
 if [ "$tmpfs" = yes ]; then
     mount -t tmpfs tmpfs "$(dirname "$second")"
 fi
-git clone --quiet "$project" "$second"
+git clone --quiet --no-checkout "$project" "$second"
+git -C "$second" checkout --quiet "$commit"
 cd "$second"
 umask 002
 export TZ=Pacific/Kiritimati LOCPATH=$locales LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
@@ -48,10 +52,10 @@ faketime -f +3d scripts/release
 cp -R build/release "$(dirname "$(dirname "$second")")/second-release"
 EOF
 chmod +x "$work/second.sh"
-second_build=("$work/second.sh" "$project" "$second" "$work/locales" no)
+second_build=("$work/second.sh" "$project" "$commit" "$second" "$work/locales" no)
 if [ "$(id -u)" -eq 0 ]; then
-    second_build=(unshare --mount --propagation private "$work/second.sh" "$project" "$second"
-        "$work/locales" yes)
+    second_build=(unshare --mount --propagation private "$work/second.sh" "$project" "$commit"
+        "$second" "$work/locales" yes)
 else
     echo "not root: the second build is on the same file system as the first"
 fi
