@@ -53,11 +53,11 @@ cp -R build/release "$(dirname "$(dirname "$second")")/second-release"
 EOF
 chmod +x "$work/second.sh"
 second_build=("$work/second.sh" "$project" "$commit" "$second" "$work/locales" no)
-if [ "$(id -u)" -eq 0 ]; then
+if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
     second_build=(unshare --mount --propagation private "$work/second.sh" "$project" "$commit"
         "$second" "$work/locales" yes)
 else
-    echo "not root: the second build is on the same file system as the first"
+    echo "not root, or no private mount namespace here: the second build is on the same file system as the first"
 fi
 "${second_build[@]}" >"$work/second.log" 2>&1 || {
     tail -n 40 "$work/second.log"

@@ -443,7 +443,9 @@ const chromiumArguments = [
 // on a machine whose graphics driver the browser has blocked.
 async function launch(engine, { webgl = true } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'square-web-'));
-  const stops = [() => fs.rmSync(profile, { recursive: true, force: true })];
+  // The browser's last writes to its profile (Mesa's shader cache) may still
+  // land while it is removed: a few tries.
+  const stops = [() => fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 })];
   const cleanUp = () => stops.reverse().forEach((stop) => stop());
   try {
     if (engine === 'chromium') {
