@@ -52,10 +52,10 @@ TEST(Wayland, ShowsThePictureScaledToTheTiledWindowUnderItsTitle)
     ASSERT_TRUE(screen.has_value()) << evidence(run);
     // Debian 12's runtime scales the picture up to fit the window; Debian
     // 13's shows it at its own size, centred, black around it.
-    const std::string centred =
-        picture_differences(screen->crop((screen->width - window_width) / 2,
-                                         (screen->height - window_height) / 2, window_width,
-                                         window_height));
+    const int left = (screen->width - window_width) / 2;
+    const int top = (screen->height - window_height) / 2;
+    const Image middle_part = screen->crop(left, top, window_width, window_height);
+    const std::string centred = picture_differences(middle_part);
     if (!centred.empty()) {
         EXPECT_EQ(scaled_picture_differences(*screen), "")
             << "neither scaled to fit nor centred at its own size (" << centred << ")"

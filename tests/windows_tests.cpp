@@ -68,7 +68,7 @@ struct PortableExecutable {
 
 PortableExecutable inspect(const std::string& path)
 {
-    TemporaryDirectory directory;
+    const TemporaryDirectory directory;
     ChildProcess objdump("/usr/bin/x86_64-w64-mingw32-objdump", {"-p", path}, {}, directory.path(),
                          "objdump");
     objdump.wait(30s);
@@ -150,7 +150,7 @@ Environment locale_environment(const std::string& locale)
 // The title as the window itself holds it, read inside Wine.
 std::string window_text(const SquareRun& run)
 {
-    TemporaryDirectory directory;
+    const TemporaryDirectory directory;
     ChildProcess reader("/usr/bin/wine", {WINDOW_TEXT_PROGRAM}, run.environment(), directory.path(),
                         "windows_window_text");
     const auto status = reader.wait(30s);

@@ -34,8 +34,8 @@ int main(int argc, char** argv)
     const std::string output = argv[1];
     const std::vector<std::string> arguments(argv + 3, argv + argc);
     try {
-        Xvfb server;
-        TemporaryDirectory directory;
+        const Xvfb server;
+        const TemporaryDirectory directory;
         XClient client(server.display());
         // The private display only: no Wayland compositor, and a runtime
         // folder without one's socket (SDL 3, under the SDL 1.2 runtime of

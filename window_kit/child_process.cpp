@@ -204,7 +204,7 @@ TemporaryDirectory::~TemporaryDirectory()
 
 std::string read_file(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    const std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();

@@ -35,7 +35,7 @@ Image Image::crop(int x, int y, int crop_width, int crop_height) const
 
 void save_png(const Image& image, const std::string& path)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!file) {
         throw std::runtime_error("cannot write " + path);
     }

@@ -75,10 +75,16 @@ std::optional<std::pair<std::string, std::string>> XClient::property(Window wind
         type == None) {
         return std::nullopt;
     }
-    XPointer<unsigned char> owned(data, XFree);
-    const size_t unit = format == 8 ? 1 : format == 16 ? sizeof(short) : sizeof(long);
-    std::string bytes(reinterpret_cast<const char*>(data), items * unit);
-    XPointer<char> type_name(XGetAtomName(display_, type), XFree);
+    const XPointer<unsigned char> owned(data, XFree);
+    // Xlib hands 32-bit items over as longs.
+    size_t unit = sizeof(long);
+    if (format == 8) {
+        unit = 1;
+    } else if (format == 16) {
+        unit = sizeof(short);
+    }
+    const std::string bytes(reinterpret_cast<const char*>(data), items * unit);
+    const XPointer<char> type_name(XGetAtomName(display_, type), XFree);
     return std::make_pair(bytes, std::string(type_name.get()));
 }
 
@@ -154,7 +160,7 @@ std::optional<Image> XClient::capture(Window window)
         return std::nullopt;
     }
     const auto destroy = [](XImage* image) { XDestroyImage(image); };
-    std::unique_ptr<XImage, decltype(destroy)> owned(raw, destroy);
+    const std::unique_ptr<XImage, decltype(destroy)> owned(raw, destroy);
     // The channel masks of the window's visual, as a shift and a width each.
     const auto channel = [](unsigned long mask, unsigned long pixel) {
         if (mask == 0) {

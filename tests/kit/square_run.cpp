@@ -197,9 +197,10 @@ std::string SquareRun::expect_picture(const std::string& name, std::chrono::mill
 
 std::string SquareRun::artifact_path(const std::string& name) const
 {
-    const std::string runtime = !windows_folder_.empty()    ? "windows"
-                                : sdl_library_dir().empty() ? "default-sdl"
-                                                            : "classic-sdl";
+    std::string runtime = "windows";
+    if (windows_folder_.empty()) {
+        runtime = sdl_library_dir().empty() ? "default-sdl" : "classic-sdl";
+    }
     const std::string qemu = emulator();
     const std::string architecture =
         qemu.empty() ? "" : std::filesystem::path(qemu).filename().string() + ".";
