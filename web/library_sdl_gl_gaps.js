@@ -71,12 +71,14 @@ mergeInto(LibraryManager.library, {
 
     // Once the program has begun to wait (its stack is unwound), main
     // returns only when the program has finished; the page then gets its
-    // status, as from a desktop program's exit.
+    // status, as from a desktop program's exit. The C library's exit is the
+    // one that both Emscripten 3.1.6 and later ones (3.1.69, which has no
+    // JavaScript exit of its own) have.
     watchExit: function() {
       SquareWait.watchingExit = true;
       Asyncify.whenDone().then(function(status) {
         try {
-          exit(status);
+          _exit(status);
         } catch (e) {
           handleException(e);
         }
@@ -111,7 +113,7 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  $SquareWait__deps: ['$handleException'],
+  $SquareWait__deps: ['$handleException', 'exit'],
   SDL_WaitEvent__deps: ['$SDL', '$Asyncify', '$SquareWait', 'malloc'],
   SDL_WaitEvent__sig: 'ii',
   SDL_WaitEvent: function(event) {
