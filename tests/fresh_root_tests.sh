@@ -19,6 +19,10 @@
 #       installed with apt in a new root and nothing else, and the installed
 #       /usr/bin/square shown on a private X server by the window and picture
 #       tests (TESTS is the test program): its Depends are complete
+#   suite CACHE RELEASE
+#       the README's test command, scripts/test, as root in a clean clone in a
+#       root of RELEASE; the clean-root tests inside it skip, since no private
+#       mount namespace can be made inside a chroot
 # Exits 77, which the tests take as skipped, when not run as root (the roots
 # are entered with chroot and mounts, and a user without root gets too few
 # user ids in a user namespace for apt and a second user inside them), or
@@ -182,8 +186,24 @@ EOF
     SQUARE_EXECUTABLE=$wrapper "$tests" --gtest_filter='Window.*:Picture/*'
     ;;
 
+suite)
+    fresh_root "$cache" suite "$release"
+    clone=$(clone_project root /root)
+    # npm in the root must trust what this machine trusts to reach its
+    # registry: the machine's CA file, for this command only.
+    ca_file=${NODE_EXTRA_CA_CERTS:-$(npm config get cafile 2>/dev/null || true)}
+    environment=()
+    if [ -f "$ca_file" ]; then
+        cp "$ca_file" "$root/machine-ca.crt"
+        environment=(env NODE_EXTRA_CA_CERTS=/machine-ca.crt)
+    fi
+    logged "$cache/$release-suite.log" with_package_cache "$cache" "$root" \
+        as_user root /root "$clone" "${environment[@]}" scripts/test
+    tail -n 3 "$cache/$release-suite.log"
+    ;;
+
 *)
-    echo "usage: $0 base|run|piuparts|package CACHE RELEASE ..." >&2
+    echo "usage: $0 base|run|piuparts|package|suite CACHE RELEASE ..." >&2
     exit 2
     ;;
 esac
