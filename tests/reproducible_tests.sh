@@ -13,7 +13,7 @@ set -euo pipefail
 
 project=$1
 work=$2
-"$project/scripts/install-packages" faketime diffoscope-minimal locales >&2
+"$project/scripts/install-packages" faketime diffoscope-minimal locales
 rm -rf "$work"
 mkdir -p "$work/first" "$work/second build" "$work/locales"
 work=$(cd "$work" && pwd)
