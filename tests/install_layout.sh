@@ -32,8 +32,11 @@ if [ -n "$warnings" ]; then
     echo "$warnings"
     exit 1
 fi
+# Rendered once, and searched whole: grep -q on man's pipe would end it early,
+# and pipefail would take the broken pipe for a failure.
+page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/square.1.gz" 2>/dev/null)
 for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS; do
-    if ! MANWIDTH=80 man -l "$prefix/share/man/man1/square.1.gz" 2>/dev/null | grep -q "^$section"; then
+    if ! grep -q "^$section" <<<"$page"; then
         echo "the manual page has no $section section"
         exit 1
     fi
