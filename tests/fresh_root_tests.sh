@@ -47,7 +47,7 @@ shift 3
 # shellcheck source=tests/kit/fresh_root.sh
 . "$(dirname "$0")/kit/fresh_root.sh"
 "$fresh_project/scripts/install-packages" mmdebstrap piuparts lintian git
-own_release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
+own_release=$("$fresh_project/scripts/debian-sources" --release)
 
 # Runs a command, its output in a log that is shown when it fails.
 logged() {

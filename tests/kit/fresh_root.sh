@@ -36,7 +36,7 @@ fresh_cleanup() {
 trap fresh_cleanup EXIT
 
 fresh_base() {
-    local release=${2:-$(sed -n "s/^VERSION_CODENAME=//p" /etc/os-release)}
+    local release=${2:-$("$fresh_project/scripts/debian-sources" --release)}
     local base="$1/$release-minbase.tar.gz"
     if [ ! -f "$base" ]; then
         mkdir -p "$1"
