@@ -251,11 +251,11 @@ namespace
 // A run in which a library call fails: the message the program must print
 // (one line, starting so), and the calls it must make.
 struct FailureCase {
-    const char* name;
+    const char* name = nullptr;
     Environment environment;
     std::string message;
     std::vector<std::string> startup;
-    size_t frames;
+    size_t frames = 0;
     std::vector<std::string> after_loop;
 };
 

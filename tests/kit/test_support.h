@@ -46,7 +46,7 @@ inline void click(XClient& client, unsigned int button)
 // Real input through XTest, and the event types it must reach the program as,
 // in order (other events, such as focus changes, may come in between).
 struct InputCase {
-    const char* name;
+    const char* name = nullptr;
     std::function<void(XClient&, WindowId)> send;
     std::vector<unsigned> events;
 };
