@@ -4,6 +4,7 @@
 # With LOCALE (ja_JP.UTF-8, say) and LOCPATH, the prefix is made in that
 # locale, which sets the Windows code page Wine runs with; the locale is
 # compiled into LOCPATH first, so the machine's own locales are untouched.
+# WINESERVER is Wine's server, where it is not on PATH (unstable's Wine).
 set -euo pipefail
 
 prefix=$1
@@ -19,5 +20,5 @@ unset DISPLAY WAYLAND_DISPLAY LC_ALL
 # Without a display, and with no 32-bit Wine beside the 64-bit one, wineboot
 # complains about what it cannot set up; none of that is needed here.
 wineboot --init >/dev/null 2>&1 || true
-wineserver --wait
+"${WINESERVER:-wineserver}" --wait
 [ -f "$prefix/system.reg" ] || { echo "wineboot made no prefix in $prefix"; exit 1; }

@@ -85,7 +85,7 @@ SquareRun::~SquareRun()
 {
     program_.reset();
     if (!windows_folder_.empty()) {
-        ChildProcess wineserver("/usr/bin/wineserver", {"-k"}, environment_, directory_.path(),
+        ChildProcess wineserver(WINESERVER_PROGRAM, {"-k"}, environment_, directory_.path(),
                                 "wineserver");
         wineserver.wait(10s);
     }
