@@ -31,9 +31,10 @@ git -C "$first" checkout --quiet "$commit"
     exit 1
 }
 
-# The second build, as a user elsewhere would make it. The SDL source is
-# unpacked with the real clock first (dpkg-source sets file times, which
-# faketime breaks); everything else runs three days ahead.
+# The second build, as a user elsewhere would make it. What is fetched with
+# apt is fetched with the real clock first (dpkg-source sets file times, and
+# apt checks signatures' times, both of which faketime upsets): the SDL
+# source and the ARM sysroots; everything else runs three days ahead.
 cat >"$work/second.sh" <<'EOF'
 #!/bin/bash
 set -euo pipefail
@@ -47,6 +48,10 @@ cd "$second"
 umask 002
 export TZ=Pacific/Kiritimati LOCPATH=$locales LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
 scripts/fetch-windows-sdl build/windows-sdl >/dev/null
+for arch in arm64 armhf; do
+    sysroot=$(cmake -DPRESET="$arch" -DVARIABLE=SQUARE_SYSROOT -P tools/preset_variable.cmake)
+    scripts/fetch-arm-sysroot "$arch" "$(dirname "$sysroot")" >/dev/null
+done
 faketime -f +3d scripts/release
 # Out of the tmpfs, which goes with this namespace.
 cp -R build/release "$(dirname "$(dirname "$second")")/second-release"
