@@ -8,7 +8,7 @@
 //
 //   node web_benchmark.cjs PAGE_FOLDER REFERENCE_PAGE JSON [--runs N]
 //
-// The browser driver is the web tests' pinned puppeteer-core.
+// The browser driver and Lighthouse are those the web tests pin.
 
 'use strict';
 
@@ -16,7 +16,12 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
+const { pathToFileURL } = require('node:url');
 const { instrumentedCopy, launch, serve } = require('../tests/kit/browser_page.cjs');
+
+// Lighthouse, pinned with the web tests' drivers.
+const webTests = path.join(__dirname, '..', 'tests', 'web');
+const lighthouseModule = (name) => import(pathToFileURL(require.resolve(name, { paths: [webTests] })).href);
 
 const [pageFolder, referencePage, jsonPath, ...options] = process.argv.slice(2);
 const runsAt = options.indexOf('--runs');
@@ -82,6 +87,22 @@ function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
+// Lighthouse's performance score (0 to 100) for a page served without the
+// counting hooks, as a phone on a slow network (its default) or a desktop.
+async function lighthousePerformance(browser, address, formFactor) {
+  const { default: lighthouse } = await lighthouseModule('lighthouse');
+  const config =
+    formFactor === 'desktop' ? (await lighthouseModule('lighthouse/core/config/desktop-config.js')).default : undefined;
+  const context = await browser.createBrowserContext();
+  try {
+    const tab = await context.newPage();
+    const { lhr } = await lighthouse(address, { onlyCategories: ['performance'], logLevel: 'error' }, config, tab);
+    return Math.round(lhr.categories.performance.score * 100);
+  } finally {
+    await context.close();
+  }
+}
+
 // The bytes a visitor downloads: every file of the folder, and gzipped.
 function size(folder) {
   let bytes = 0;
@@ -101,15 +122,26 @@ async function main() {
   fs.copyFileSync(referencePage, path.join(referenceFolder, 'index.html'));
   const counted = [instrumentedCopy(pageFolder), instrumentedCopy(referenceFolder)];
   const servers = [await serve(counted[0]), await serve(counted[1])];
+  const plain = [await serve(pageFolder)];
   const chromium = await launch('chromium');
   const browser = chromium.browser;
   const results = { page: [], reference: [] };
+  const lighthouseScores = {};
   try {
     for (let run = 0; run < runs; run++) {
       results.page.push(await measure(browser, servers[0].address));
       results.reference.push(await measure(browser, servers[1].address));
     }
+    for (const formFactor of ['mobile', 'desktop']) {
+      // The reference page is only a canvas: Lighthouse finds no largest
+      // contentful paint in it, and gives it no score.
+      lighthouseScores[formFactor] = {
+        page: await lighthousePerformance(browser, plain[0].address, formFactor),
+        reference: null,
+      };
+    }
   } finally {
+    for (const server of plain) server.child.kill();
     await chromium.close();
     for (const server of servers) server.child.kill();
     for (const folder of counted) fs.rmSync(folder, { recursive: true, force: true });
@@ -130,9 +162,11 @@ async function main() {
     ['JS heap after GC (KiB)', figure('heapKiB')],
     ['page size (bytes)', { page: sizes.page.bytes, reference: sizes.reference.bytes }],
     ['page size, gzipped (bytes)', { page: sizes.page.gzipped, reference: sizes.reference.gzipped }],
+    ['Lighthouse performance, phone', lighthouseScores.mobile],
+    ['Lighthouse performance, desktop', lighthouseScores.desktop],
   ];
-  const format = (value) => (Number.isInteger(value) ? String(value) : value.toFixed(1));
-  console.log(`Medians of ${runs} runs each, interleaved; headless Chromium, WebGL on SwiftShader.`);
+  const format = (value) => (value === null ? '-' : Number.isInteger(value) ? String(value) : value.toFixed(1));
+  console.log(`Medians of ${runs} runs each, interleaved (Lighthouse: one run each); headless Chromium, WebGL on SwiftShader.`);
   console.log(`${''.padEnd(32)}${'page'.padStart(12)}${'reference'.padStart(12)}${'ratio'.padStart(8)}`);
   for (const [name, { page, reference }] of rows) {
     const ratio = reference > 0 ? `×${(page / reference).toFixed(1)}` : '-';

@@ -27,13 +27,14 @@ bool close_enough(const Rgb& a, const Rgb& b)
            std::abs(a.blue - b.blue) <= colour_tolerance;
 }
 
-Rgb expected_pixel(int x, int y)
+Rgb expected_pixel(int x, int y, int scale)
 {
-    if (x < quad_left || x >= quad_right || y < quad_top || y >= quad_bottom) {
+    if (x < quad_left * scale || x >= quad_right * scale || y < quad_top * scale ||
+        y >= quad_bottom * scale) {
         return {0, 0, 0};
     }
     // Colours are interpolated at pixel centres.
-    const double share = (x + 0.5 - quad_left) / (quad_right - quad_left);
+    const double share = (x + 0.5 - quad_left * scale) / ((quad_right - quad_left) * scale);
     const int red = static_cast<int>(std::lround(255 * share));
     return {red, 0, 255 - red};
 }
@@ -87,18 +88,18 @@ std::string scaled_picture_differences(const Image& image, int slack)
            " within " + std::to_string(slack) + " pixels";
 }
 
-std::string picture_differences(const Image& image, int reported)
+std::string picture_differences(const Image& image, int reported, int scale)
 {
-    if (image.width != window_width || image.height != window_height) {
+    if (image.width != window_width * scale || image.height != window_height * scale) {
         return "the image is " + std::to_string(image.width) + " x " +
-               std::to_string(image.height) + ", expected " + std::to_string(window_width) + " x " +
-               std::to_string(window_height);
+               std::to_string(image.height) + ", expected " + std::to_string(window_width * scale) +
+               " x " + std::to_string(window_height * scale);
     }
     std::string first;
     int wrong = 0;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            const Rgb expected = expected_pixel(x, y);
+            const Rgb expected = expected_pixel(x, y, scale);
             const Rgb observed = image.at(x, y);
             if (close_enough(expected, observed)) {
                 continue;

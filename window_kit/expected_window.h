@@ -27,12 +27,16 @@ bool close_enough(const Rgb& a, const Rgb& b);
 // The expected colour of pixel (x, y), counted from the window's top left:
 // black outside the quadrilateral x 80..559, y 60..419; inside it, blue at the
 // left edge turning evenly into red at the right, the same down every column.
-Rgb expected_pixel(int x, int y);
+// At `scale` pixels to the window's pixel (a web page's drawing buffer at two
+// device pixels to the CSS pixel, say), the same picture at that resolution:
+// its edges as sharp, its shading as even.
+Rgb expected_pixel(int x, int y, int scale = 1);
 
-// Compares a whole window image with the expected picture. Empty when every
-// pixel is within the tolerance; otherwise the number of wrong pixels and the
-// first of them as "at (x,y) expected (r,g,b) observed (r,g,b)".
-std::string picture_differences(const Image& image, int reported = 10);
+// Compares a whole window image (`scale` times the window's size) with the
+// expected picture. Empty when every pixel is within the tolerance; otherwise
+// the number of wrong pixels and the first of them as
+// "at (x,y) expected (r,g,b) observed (r,g,b)".
+std::string picture_differences(const Image& image, int reported = 10, int scale = 1);
 
 // The smallest box around every pixel that is not black (within the
 // tolerance), right and bottom exclusive; all zero when the image is black.

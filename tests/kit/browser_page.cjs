@@ -98,6 +98,11 @@ function instrument() {
     };
   }
   window.addEventListener('error', (event) => counts.said.push(`error: ${event.message}`));
+  // Whatever the page's Content-Security-Policy blocks.
+  counts.violations = [];
+  document.addEventListener('securitypolicyviolation', (event) =>
+    counts.violations.push(`${event.effectiveDirective}: ${event.blockedURI}`),
+  );
   window.addEventListener('unhandledrejection', (event) => counts.said.push(`error: ${event.reason}`));
   // The page's script defines SDL as a global; wrap its poll as it does.
   let sdl;
@@ -111,7 +116,7 @@ function instrument() {
         const next = sdl.events[0];
         const delivered = poll.apply(this, args);
         if (delivered) counts.events++;
-        if (delivered && next?.type === 'unload') counts.quitAt = counts.events;
+        if (delivered && next?.type === 0x100 /* SDL_QUIT */) counts.quitAt = counts.events;
         return delivered;
       };
     },
@@ -234,6 +239,20 @@ class PuppeteerTab {
     return [file];
   }
 
+  // The whole view, as PNG bytes.
+  async screenshot() {
+    return Buffer.from(await this.page.screenshot());
+  }
+
+  // Runs a script's source in the page, as the page's own would run.
+  async run(source) {
+    await this.page.evaluate(source);
+  }
+
+  async resize(width, height) {
+    await this.page.setViewport({ ...this.page.viewport(), width, height });
+  }
+
   async move(x, y) {
     await this.page.mouse.move(x, y);
   }
@@ -349,6 +368,18 @@ class WebKitTab {
     });
     fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64'));
     return ['--region', box.join(','), file];
+  }
+
+  async screenshot() {
+    return Buffer.from(await (await this.current()).takeScreenshot(), 'base64');
+  }
+
+  async run(source) {
+    await (await this.current()).executeScript(source);
+  }
+
+  async resize(width, height) {
+    await (await this.current()).manage().window().setRect({ width, height });
   }
 
   async actions() {

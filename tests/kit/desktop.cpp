@@ -161,6 +161,11 @@ Environment Desktop::program_environment() const
         Environment environment = wayland_;
         environment["DISPLAY"] = std::nullopt;
         environment["SDL_VIDEODRIVER"] = "wayland";
+        // A headless sway offers no GPU device: Mesa's EGL (unstable's) would
+        // try each hardware driver and Vulkan's first, and say so on stderr,
+        // before it falls back to software rendering. This machine has only
+        // that, so the program is told so, as on a machine without a GPU.
+        environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
         return environment;
     }
     // A runtime folder of its own, as a login session gives every program,

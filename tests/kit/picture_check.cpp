@@ -1,11 +1,14 @@
-// picture_check [--scaled] [--region LEFT,TOP,WIDTH,HEIGHT] IMAGE.png
+// picture_check [--scaled | --scale N] [--region LEFT,TOP,WIDTH,HEIGHT] IMAGE.png
 //
 // Compares a picture of the program's 640 x 480 drawing area, taken by a test
 // that is not written in C++ (the web page's, say), with the expected picture
 // and tolerance that every other test uses. With --scaled, the picture may be
 // of any size, showing the drawing area scaled to fit (a canvas that a phone
 // shows smaller, at three device pixels to the CSS pixel, say), and only where
-// the quadrilateral lies is compared. With --region, only that part of the
+// the quadrilateral lies is compared. With --scale N, the picture is N times
+// the drawing area's size in each direction and must be the expected picture
+// drawn at that resolution, pixel for pixel (a page's canvas at N device
+// pixels to the CSS pixel). With --region, only that part of the
 // image is (the canvas, cut from a screenshot of a browser's whole view).
 // Prints the differences and exits with status 1 when they differ, 0 when
 // they match, 2 when it cannot read the picture.
@@ -16,6 +19,7 @@
 #include "expected_window.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <sstream>
 #include <stdexcept>
@@ -57,11 +61,18 @@ int main(int argc, char** argv)
         return 0;
     }
     bool scaled = false;
+    int scale = 1;
     std::string region;
-    while (arguments.size() > 1 && (arguments[0] == "--scaled" || arguments[0] == "--region")) {
+    while (arguments.size() > 1 && (arguments[0] == "--scaled" || arguments[0] == "--scale" ||
+                                    arguments[0] == "--region")) {
         if (arguments[0] == "--scaled") {
             scaled = true;
             arguments.erase(arguments.begin());
+        } else if (arguments.size() > 2 && arguments[0] == "--scale") {
+            char* end = nullptr;
+            const long value = std::strtol(arguments[1].c_str(), &end, 10);
+            scale = *end == '\0' && value >= 1 && value <= 8 ? static_cast<int>(value) : 0;
+            arguments.erase(arguments.begin(), arguments.begin() + 2);
         } else if (arguments.size() > 2) {
             region = arguments[1];
             arguments.erase(arguments.begin(), arguments.begin() + 2);
@@ -69,9 +80,10 @@ int main(int argc, char** argv)
             break;
         }
     }
-    if (arguments.size() != 1) {
-        std::fprintf(stderr, "usage: %s [--scaled] [--region LEFT,TOP,WIDTH,HEIGHT] IMAGE.png\n",
-                     argv[0]);
+    if (arguments.size() != 1 || scale < 1) {
+        std::fprintf(
+            stderr, "usage: %s [--scaled | --scale N] [--region LEFT,TOP,WIDTH,HEIGHT] IMAGE.png\n",
+            argv[0]);
         return 2;
     }
     try {
@@ -80,7 +92,7 @@ int main(int argc, char** argv)
             image = region_of(image, region);
         }
         const std::string differences = scaled ? testkit::scaled_picture_differences(image)
-                                               : testkit::picture_differences(image);
+                                               : testkit::picture_differences(image, 10, scale);
         if (differences.empty()) {
             return 0;
         }

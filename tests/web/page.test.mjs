@@ -17,6 +17,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
+import axe from 'axe-core';
 import kit from '../kit/browser_page.cjs';
 
 const engine = process.env.SQUARE_BROWSER || 'chromium';
@@ -72,12 +73,14 @@ async function settle(tab = page, quiet = 500, timeout = 20000) {
 }
 
 // The canvas as the page shows it, checked against the expected picture
-// (scaled, where the page shows it at another size); the PNG is kept only
+// (scaled, where the page shows it at another size; or at `ratio` device
+// pixels to the CSS pixel, drawn at that resolution); the PNG is kept only
 // when it is wrong.
-async function expectPicture(name, tab = page, scaled = false) {
+async function expectPicture(name, tab = page, scaled = false, ratio = 1) {
   const file = path.join(artifactDir, `web.${engine}.${name}.png`);
   const picture = await tab.canvasPicture(file);
-  const check = spawnSync(pictureCheck, [...(scaled ? ['--scaled'] : []), ...picture], { encoding: 'utf8' });
+  const how = scaled ? ['--scaled'] : ratio !== 1 ? ['--scale', String(ratio)] : [];
+  const check = spawnSync(pictureCheck, [...how, ...picture], { encoding: 'utf8' });
   assert.equal(check.status, 0, `${check.stdout}${check.stderr}\nThe frame is saved as ${file}`);
   fs.rmSync(file);
 }
@@ -88,6 +91,18 @@ function expectOneFrameEach(before, after, atLeast, what) {
   assert.ok(events >= atLeast, `only ${events} events for ${what}`);
   assert.equal(after.clears - before.clears, events, 'clears, one for each event');
   assert.equal(after.draws - before.draws, events, 'draws, one for each event');
+}
+
+// axe-core, every one of its rules (experimental and best practice too),
+// run in the page as it stands.
+async function expectAccessible(tab, state) {
+  await tab.run(axe.source);
+  const found = await tab.evaluate(async () => {
+    const rules = window.axe.getRules().map((rule) => rule.ruleId);
+    const results = await window.axe.run(document, { runOnly: { type: 'rule', values: rules }, resultTypes: ['violations'] });
+    return results.violations.map((found) => `${found.id}: ${found.help} (${found.nodes.map((node) => node.target.join(' ')).join(', ')})`);
+  });
+  assert.deepEqual(found, [], `axe-core, ${state}`);
 }
 
 test('the page shows the picture at once, with no input', async () => {
@@ -167,6 +182,7 @@ test('opened from disk, the one file shows the picture', async () => {
   const first = await settle(tab);
   assert.ok(first.clears >= 1, 'nothing was drawn');
   await expectPicture('from-disk', tab);
+  assert.deepEqual((await counts(tab)).violations, [], 'the Content-Security-Policy blocked something');
   if (tab.messages) assert.deepEqual(tab.messages, []);
   await tab.close();
 });
@@ -180,15 +196,28 @@ test('without WebGL the page shows the program\'s error where the picture would 
     const line = 'SDL_SetVideoMode failed: WebGL is not available in this browser';
     const shown = await tab.evaluate(() => {
       const failure = document.getElementById('failure');
+      const shownText = (id) => (document.getElementById(id).hidden ? null : document.getElementById(id).textContent);
       return {
         status: window.squareCounts.exitStatus,
-        text: failure.textContent,
+        line: shownText('failure-line'),
+        advice: /needs WebGL.*Try another browser/.test(shownText('advice')),
         width: failure.getBoundingClientRect().width,
+        failureShown: !failure.hidden,
         canvasShown: !document.querySelector('canvas').hidden,
+        keysHintShown: !document.getElementById('keys').hidden,
       };
     });
-    assert.deepEqual(shown, { status: 1, text: line, width: 640, canvasShown: false });
+    assert.deepEqual(shown, {
+      status: 1,
+      line,
+      advice: true,
+      width: 640,
+      failureShown: true,
+      canvasShown: false,
+      keysHintShown: false,
+    });
     if (tab.messages) assert.deepEqual(tab.messages, [`console.error: ${line}`]);
+    await expectAccessible(tab, 'without WebGL');
   } finally {
     await plain.close();
   }
@@ -266,14 +295,98 @@ test('on a phone the whole canvas fits the screen, 4:3, and shows the picture', 
       narrower: box.width < 640 && window.innerWidth < 640,
       inside: box.left >= 0 && box.right <= window.innerWidth,
       ratio: Math.round((box.width / box.height) * 1000) / 1000,
-      buffer: [canvas.width, canvas.height],
+      deviceBuffer: canvas.width === 640 * devicePixelRatio && canvas.height === 480 * devicePixelRatio,
       noSideways: document.documentElement.scrollWidth <= window.innerWidth,
     };
   });
-  assert.deepEqual(fit, { narrower: true, inside: true, ratio: 1.333, buffer: [640, 480], noSideways: true });
+  assert.deepEqual(fit, { narrower: true, inside: true, ratio: 1.333, deviceBuffer: true, noSideways: true });
   if (engine !== 'webkit') assert.equal(await tab.evaluate(() => window.innerWidth), 390);
   await expectPicture('phone', tab, true);
   await tab.close();
+});
+
+test('at two device pixels to the CSS pixel the picture has the screen\'s own pixels: hard edges, even shading', async (t) => {
+  const tab = await browser.open(url, { scale: 2 });
+  await settle(tab);
+  const shown = await tab.evaluate(() => {
+    const canvas = document.querySelector('canvas');
+    // The canvas moved to a whole CSS pixel, so that a screenshot's pixels
+    // are the buffer's (text above it may end between two).
+    const top = canvas.getBoundingClientRect().top;
+    document.body.style.marginTop = `calc(2em + ${Math.ceil(top) - top}px)`;
+    const box = canvas.getBoundingClientRect();
+    return { ratio: devicePixelRatio, buffer: [canvas.width, canvas.height], box: [box.width, box.height] };
+  });
+  if (shown.ratio !== 2) t.diagnostic(`${engine} shows the page at ${shown.ratio} device pixels to the CSS pixel`);
+  assert.deepEqual(shown.box, [640, 480], 'the canvas keeps its size on the page');
+  assert.deepEqual(shown.buffer, [640 * shown.ratio, 480 * shown.ratio]);
+  await expectPicture('device-pixels', tab, false, shown.ratio);
+  await tab.close();
+});
+
+test('axe-core finds nothing, with every one of its rules', async () => {
+  const tab = await browser.open(url);
+  await settle(tab);
+  await expectAccessible(tab, 'with the picture');
+  await tab.close();
+});
+
+test('the canvas shows that it has the keys: a ring around it, only while it has focus', async () => {
+  const tab = await browser.open(url);
+  await settle(tab);
+  const unfocused = await tab.screenshot();
+  await tab.focus('canvas');
+  await settle(tab);
+  const focused = await tab.screenshot();
+  await tab.evaluate(() => document.activeElement.blur());
+  await settle(tab);
+  const blurred = await tab.screenshot();
+  assert.ok(!focused.equals(unfocused), 'the page looks the same with the canvas focused');
+  assert.ok(blurred.equals(unfocused), 'the page does not look as before once the canvas has lost focus');
+  await tab.close();
+});
+
+test('the page has a strict Content-Security-Policy, and nothing it does breaks it', async () => {
+  const html = fs.readFileSync(path.join(pageDir, 'index.html'), 'utf8');
+  const policy = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(html)?.[1] ?? '';
+  assert.match(policy, /^default-src 'none'; script-src ('sha256-[A-Za-z0-9+/=]+' )+'wasm-unsafe-eval'; style-src 'sha256-/);
+  assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|\*|:\/\//);
+  const tab = await browser.open(url);
+  const box = await tab.evaluate(() => {
+    const rect = document.querySelector('canvas').getBoundingClientRect();
+    return { x: rect.left, y: rect.top };
+  });
+  await settle(tab);
+  await tab.move(box.x + 100, box.y + 100);
+  await tab.click(box.x + 320, box.y + 240);
+  await tab.press('q');
+  await tab.resize(1200, 1000);
+  await settle(tab);
+  assert.deepEqual((await counts(tab)).violations, []);
+  await expectPicture('under-the-policy', tab);
+  await tab.close();
+});
+
+// Lighthouse's categories that are not timing (its performance score is
+// the benchmark's business: scripts/bench --web), on the page as served.
+test('Lighthouse scores 100 for accessibility, best practices and SEO', {
+  skip: engine !== 'chromium' && 'Lighthouse audits in Chromium only',
+}, async () => {
+  const { default: lighthouse } = await import('lighthouse');
+  const { child, address } = await kit.serve(path.resolve(pageDir));
+  const tab = await browser.open('about:blank');
+  try {
+    const categories = ['accessibility', 'best-practices', 'seo'];
+    const { lhr } = await lighthouse(address, { onlyCategories: categories, logLevel: 'error' }, undefined, tab.page);
+    const scores = Object.fromEntries(categories.map((id) => [id, lhr.categories[id].score]));
+    const failed = Object.values(lhr.audits)
+      .filter((audit) => audit.score !== null && audit.score < 1)
+      .map((audit) => `${audit.id}: ${audit.title}`);
+    assert.deepEqual(scores, { accessibility: 1, 'best-practices': 1, seo: 1 }, failed.join('\n'));
+  } finally {
+    await tab.close();
+    child.kill();
+  }
 });
 
 test('nothing is printed on the console', async (t) => {
