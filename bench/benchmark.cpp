@@ -4,7 +4,8 @@
 // figures (median with min and max over the runs) and never passes or fails
 // on them.
 //
-//   square_benchmark [--runs N] [--classic-sdl DIR] [--json PATH] [--program NAME=PATH]...
+//   square_benchmark [--runs N] [--classic-sdl DIR] [--waiting-sdl DIR] [--json PATH]
+//                    [--program NAME=PATH]...
 //
 // Each --program adds a build of the program to compare, measured side by
 // side with the others in every run; without one, the build tree's is used.
@@ -89,19 +90,6 @@ double cpu_seconds(pid_t pid)
         }
     }
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Context switches of all the process's threads so far.
-long context_switches(pid_t pid)
-{
-    long switches = 0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-        const std::string path = task.path().string() + "/status";
-        switches += status_number(path, "voluntary_ctxt_switches") +
-                    status_number(path, "nonvoluntary_ctxt_switches");
-    }
-    return switches;
 }
 
 double percentile(std::vector<double> values, double fraction)
@@ -254,6 +242,7 @@ int main(int argc, char** argv)
 {
     int runs = 9;
     std::string classic_dir;
+    std::string waiting_dir;
     std::string json_path = "square-benchmark.json";
     std::vector<std::pair<std::string, std::string>> programs;
     for (int i = 1; i < argc; ++i) {
@@ -262,6 +251,8 @@ int main(int argc, char** argv)
             runs = std::max(1, static_cast<int>(std::strtol(argv[++i], nullptr, 10)));
         } else if (argument == "--classic-sdl" && i + 1 < argc) {
             classic_dir = argv[++i];
+        } else if (argument == "--waiting-sdl" && i + 1 < argc) {
+            waiting_dir = argv[++i];
         } else if (argument == "--json" && i + 1 < argc) {
             json_path = argv[++i];
         } else if (argument == "--program" && i + 1 < argc &&
@@ -270,8 +261,9 @@ int main(int argc, char** argv)
             const auto equals = program.find('=');
             programs.emplace_back(program.substr(0, equals), program.substr(equals + 1));
         } else {
-            std::cerr << "usage: square_benchmark [--runs N] [--classic-sdl DIR] [--json PATH]"
-                         " [--program NAME=PATH]...\n";
+            std::cerr
+                << "usage: square_benchmark [--runs N] [--classic-sdl DIR] [--waiting-sdl DIR]"
+                   " [--json PATH] [--program NAME=PATH]...\n";
             return 2;
         }
     }
@@ -282,6 +274,9 @@ int main(int argc, char** argv)
     };
     if (!classic_dir.empty()) {
         runtimes.push_back({"classic 1.2.15", {{"LD_LIBRARY_PATH", classic_dir}}});
+    }
+    if (!waiting_dir.empty()) {
+        runtimes.push_back({"1.2.15 waiting", {{"LD_LIBRARY_PATH", waiting_dir}}});
     }
     if (programs.empty()) {
         programs.emplace_back("", program_path());

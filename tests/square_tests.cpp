@@ -152,6 +152,84 @@ TEST_P(InputEvent, GivesOneFrameEachAndDoesNotEndTheProgram)
 INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// What a runtime whose SDL_WaitEvent blocks does (the waiting 1.2.15 that
+// scripts/fetch-classic-sdl --waiting builds); these run on that runtime only.
+// The polling runtimes wake about 100 times a second.
+
+namespace
+{
+
+// The program's context switches while it sits idle for `span`, once its
+// first frames are drawn and its log is quiet.
+long switches_while_idle(SquareRun& run, std::chrono::milliseconds span)
+{
+    run.settle();
+    const long before = context_switches(run.program().pid());
+    std::this_thread::sleep_for(span);
+    return context_switches(run.program().pid()) - before;
+}
+
+} // namespace
+
+TEST(Waiting, AnIdleWindowNeitherCallsNorWakes)
+{
+    // With the screensaver let be, SDL has nothing to do at any time.
+    SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", "1"}});
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    const size_t lines = run.settle().lines;
+    EXPECT_EQ(switches_while_idle(run, 1s), 0) << "the idle program woke up" << evidence(run);
+    EXPECT_EQ(run.log().lines, lines) << "calls were made while idle" << evidence(run);
+    expect_clean_close(run);
+}
+
+TEST(Waiting, WhileTheScreensaverIsHeldOffTheWaitLastsFiveSecondsAtMost)
+{
+    // SDL holds the screensaver off by default, resetting it every five
+    // seconds from its event pump: the wait must end for that.
+    SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", std::nullopt}});
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    const long switches = switches_while_idle(run, 6s);
+    EXPECT_GE(switches, 1) << "the wait did not end in six seconds" << evidence(run);
+    EXPECT_LE(switches, 10) << "the program woke more than every five seconds" << evidence(run);
+    expect_clean_close(run);
+}
+
+TEST(Waiting, AnEventPushedFromAnotherThreadEndsTheWait)
+{
+    // An SDL timer pushes a user event from its own thread half a second in,
+    // while the program waits with nothing else to wake it.
+    SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", "1"}, {"CALL_LOG_TIMER_EVENT", "500"}});
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    const CallLog log = run.wait_for(
+        [](const CallLog& current) {
+            return std::count(current.events.begin(), current.events.end(), SDL_USEREVENT) == 1;
+        },
+        5s);
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), SDL_USEREVENT), 1)
+        << "the timer's event did not end the wait" << evidence(run);
+    expect_clean_close(run);
+}
+
+TEST(Waiting, AHeldKeyRepeatsWithKeyRepeatOn)
+{
+    // A 100 ms delay, then a repeat every 20 ms: a key held for 600 ms
+    // repeats a score of times.
+    SquareRun run({}, {{"CALL_LOG_KEY_REPEAT", "100:20"}});
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << evidence(run);
+    run.client().move_pointer(window, window_width / 2, window_height / 2);
+    run.client().give_focus(window);
+    const size_t before = run.settle().events.size();
+    run.client().key("a", true);
+    std::this_thread::sleep_for(600ms);
+    run.client().key("a", false);
+    const CallLog log = run.settle();
+    const auto presses =
+        std::count(log.events.begin() + static_cast<long>(before), log.events.end(), SDL_KEYDOWN);
+    EXPECT_GE(presses, 5) << "the held key did not repeat" << evidence(run);
+    expect_clean_close(run);
+}
+
 namespace
 {
 

@@ -15,8 +15,8 @@ for file in square.exe SDL.dll SDL-COPYING.txt SDL-SOURCE.txt COPYRIGHT.txt READ
     [ -f "$unpacked/$file" ] || { echo "the zip has no $file"; exit 1; }
 done
 # Our patches to SDL, as they are in the project, series file and all.
-diff -r "$root/patches/windows-sdl" "$unpacked/SDL-patches" || {
-    echo "the zip's SDL-patches/ differ from patches/windows-sdl/"
+diff -r "$root/patches/classic-sdl" "$unpacked/SDL-patches" || {
+    echo "the zip's SDL-patches/ differ from patches/classic-sdl/"
     exit 1
 }
 SQUARE_WINDOWS_DIR=$unpacked "$tests"

@@ -239,6 +239,18 @@ long peak_resident_kib(pid_t pid)
     return status_number("/proc/" + std::to_string(pid) + "/status", "VmHWM");
 }
 
+long context_switches(pid_t pid)
+{
+    long switches = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        const std::string path = task.path().string() + "/status";
+        switches += status_number(path, "voluntary_ctxt_switches") +
+                    status_number(path, "nonvoluntary_ctxt_switches");
+    }
+    return switches;
+}
+
 std::vector<std::string> mapped_files(pid_t pid)
 {
     std::istringstream maps(read_file("/proc/" + std::to_string(pid) + "/maps"));

@@ -8,6 +8,11 @@
 //                             "injected failure" and filling the event record
 //                             with a quit event, so that a program that reads
 //                             the record of a failed wait gives itself away
+//   CALL_LOG_TIMER_EVENT=MS   once the video mode is set, starts SDL's timer and
+//                             has it push one SDL_USEREVENT from its own thread
+//                             MS milliseconds later, as a program's timer would
+//   CALL_LOG_KEY_REPEAT=D:I   once the video mode is set, turns SDL's key repeat
+//                             on (SDL_EnableKeyRepeat(D, I)), as a program may
 //
 // Each line is written with one write(2), so the log survives a crash or a kill
 // of the program, and another process can follow it while the program runs.
@@ -27,7 +32,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -99,6 +106,21 @@ template <typename Function> Function next(const char* name)
 
 using call_log::quoted;
 
+// Two numbers "A:B" from the setting `name`; nullopt where it is not set.
+std::optional<std::pair<long, long>> pair_setting(const char* name)
+{
+    const char* setting = std::getenv(name);
+    if (setting == nullptr) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    std::pair<long, long> parsed{std::strtol(setting, &end, 10), 0};
+    if (*end == ':') {
+        parsed.second = std::strtol(end + 1, nullptr, 10);
+    }
+    return parsed;
+}
+
 int wait_calls = 0;
 
 // The wait call (from 1) that CALL_LOG_FAIL_WAIT names, and its result.
@@ -110,18 +132,41 @@ struct WaitFailure {
 WaitFailure wait_failure()
 {
     static const WaitFailure failure = [] {
-        WaitFailure parsed;
-        const char* setting = std::getenv("CALL_LOG_FAIL_WAIT");
-        if (setting != nullptr) {
-            char* end = nullptr;
-            parsed.call = std::strtol(setting, &end, 10);
-            if (*end == ':') {
-                parsed.result = static_cast<int>(std::strtol(end + 1, nullptr, 10));
-            }
-        }
-        return parsed;
+        const auto setting = pair_setting("CALL_LOG_FAIL_WAIT");
+        return setting ? WaitFailure{setting->first, static_cast<int>(setting->second)}
+                       : WaitFailure{};
     }();
     return failure;
+}
+
+// The timer callback of CALL_LOG_TIMER_EVENT: runs on SDL's timer thread,
+// and pushes through SDL's own call, which the program did not make.
+Uint32 push_user_event(Uint32 /*interval*/, void* /*unused*/)
+{
+    static const auto push = NEXT(SDL_PushEvent);
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    push(&event);
+    return 0;
+}
+
+// What CALL_LOG_TIMER_EVENT and CALL_LOG_KEY_REPEAT ask for, done with
+// SDL's own calls (not logged: the program does not make them).
+void set_up_after_video_mode()
+{
+    if (const auto timer = pair_setting("CALL_LOG_TIMER_EVENT")) {
+        static const auto init = NEXT(SDL_InitSubSystem);
+        static const auto add_timer = NEXT(SDL_AddTimer);
+        if (init(SDL_INIT_TIMER) < 0 ||
+            add_timer(static_cast<Uint32>(timer->first), push_user_event, nullptr) == nullptr) {
+            std::fprintf(stderr, "call log: no SDL timer\n");
+            std::abort();
+        }
+    }
+    if (const auto repeat = pair_setting("CALL_LOG_KEY_REPEAT")) {
+        static const auto enable = NEXT(SDL_EnableKeyRepeat);
+        enable(static_cast<int>(repeat->first), static_cast<int>(repeat->second));
+    }
 }
 
 } // namespace
@@ -157,6 +202,9 @@ SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
     if (call.outermost) {
         record("SDL_SetVideoMode(%d, %d, %d, 0x%x) = %s", width, height, bpp,
                static_cast<unsigned>(flags), surface != nullptr ? "surface" : "NULL");
+        if (surface != nullptr) {
+            set_up_after_video_mode();
+        }
     }
     return surface;
 }

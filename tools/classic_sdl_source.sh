@@ -1,0 +1,50 @@
+#!/bin/bash
+# Fetches the source of the classic SDL 1.2.15 into DIR/source, with our
+# patches applied, and prints the source tree's path:
+#   classic_sdl_source.sh DIR
+# The source is Debian's own source package libsdl1.2 from Debian 12
+# (bookworm) whatever the machine's release, since later releases build their
+# libsdl1.2debian from sdl12-compat; it is fetched with a private apt
+# configuration under DIR (scripts/private-apt) from the Debian mirror the
+# machine's own sources use, and checked to be 1.2.15. Our patches in
+# patches/classic-sdl/ are applied on top in the order of their series file.
+# What apt and patch print goes to DIR/build.log, shown when something fails.
+set -euo pipefail
+
+dir=$1
+root=$(cd "$(dirname "$0")/.." && pwd)
+release=bookworm
+patches=$root/patches/classic-sdl
+log=$dir/build.log
+
+fail() {
+    echo "classic_sdl_source.sh: $*" >&2
+    exit 1
+}
+logged() {
+    "$@" >>"$log" 2>&1 || {
+        tail -n 40 "$log" >&2
+        fail "'$1' failed; its log is $log"
+    }
+}
+
+"$root/scripts/install-packages" dpkg-dev patch
+rm -rf "$dir/source"
+mkdir -p "$dir/source"
+APT_CONFIG=$("$root/scripts/private-apt" --source "$dir/apt" "$release")
+export APT_CONFIG
+(cd "$dir/source" && logged apt-get -q source libsdl1.2)
+source=$(find "$dir/source" -mindepth 1 -maxdepth 1 -type d -name 'libsdl1.2-*' | head -n 1) || true
+[ -n "$source" ] || fail "apt-get source libsdl1.2 unpacked no source tree"
+version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion)
+case "$version" in
+1.2.15*) ;;
+*) fail "$release's libsdl1.2 source is $version, not the classic 1.2.15" ;;
+esac
+while read -r patch; do
+    case "$patch" in
+    "" | "#"*) ;;
+    *) (cd "$source" && logged patch -p1 --forward --no-backup-if-mismatch -i "$patches/$patch") ;;
+    esac
+done <"$patches/series"
+echo "$source"
