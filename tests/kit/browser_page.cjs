@@ -244,7 +244,8 @@ class PuppeteerTab {
     return Buffer.from(await this.page.screenshot());
   }
 
-  // Runs a script's source in the page, as the page's own would run.
+  // Runs a script's source in the page, as the driver's (the page's policy
+  // does not apply to it).
   async run(source) {
     await this.page.evaluate(source);
   }
