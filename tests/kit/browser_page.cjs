@@ -27,7 +27,7 @@ const path = require('node:path');
 const { createRequire } = require('node:module');
 
 // The browser drivers are the web tests' packages, pinned in
-// tests/web/package-lock.json and installed there by npm ci.
+// tests/web/package-lock.json and installed there by npm (see scripts/test).
 const requireDriver = createRequire(path.join(__dirname, '..', 'web', 'package.json'));
 const { Builder, Button, Key, Origin } = requireDriver('selenium-webdriver');
 const puppeteer = () => requireDriver('puppeteer-core');
