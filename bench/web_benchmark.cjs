@@ -103,16 +103,22 @@ async function lighthousePerformance(browser, address, formFactor) {
   }
 }
 
-// The bytes a visitor downloads: every file of the folder, and gzipped.
+// The bytes a visitor downloads: every file of the folder, as it is, gzipped
+// and brotli-compressed (at each one's highest level, as a static host would
+// store them).
 function size(folder) {
   let bytes = 0;
   let gzipped = 0;
+  let brotli = 0;
   for (const name of fs.readdirSync(folder)) {
     const data = fs.readFileSync(path.join(folder, name));
     bytes += data.length;
     gzipped += zlib.gzipSync(data, { level: 9 }).length;
+    brotli += zlib.brotliCompressSync(data, {
+      params: { [zlib.constants.BROTLI_PARAM_QUALITY]: zlib.constants.BROTLI_MAX_QUALITY },
+    }).length;
   }
-  return { bytes, gzipped };
+  return { bytes, gzipped, brotli };
 }
 
 async function main() {
@@ -162,6 +168,7 @@ async function main() {
     ['JS heap after GC (KiB)', figure('heapKiB')],
     ['page size (bytes)', { page: sizes.page.bytes, reference: sizes.reference.bytes }],
     ['page size, gzipped (bytes)', { page: sizes.page.gzipped, reference: sizes.reference.gzipped }],
+    ['page size, brotli (bytes)', { page: sizes.page.brotli, reference: sizes.reference.brotli }],
     ['Lighthouse performance, phone', lighthouseScores.mobile],
     ['Lighthouse performance, desktop', lighthouseScores.desktop],
   ];
