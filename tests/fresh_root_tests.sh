@@ -21,23 +21,23 @@
 #       tests (TESTS is the test program): its Depends are complete
 #   suite CACHE RELEASE
 #       the README's test command, scripts/test, as root in a clean clone in a
-#       root of RELEASE; the clean-root tests inside it skip, since no private
-#       mount namespace can be made inside a chroot
+#       root of RELEASE, as on a machine of that release: its own clean-root
+#       tests run too, in roots made inside that root
 # Exits 77, which the tests take as skipped, when not run as root (the roots
 # are entered with chroot and mounts, and a user without root gets too few
 # user ids in a user namespace for apt and a second user inside them), or
-# where no private mount namespace can be made.
+# where no private mount namespace can be made (a chroot whose root is no
+# mount point).
 set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: clean roots are made and entered as root (chroot, mounts), and this is not root"
     exit 77
 fi
-# Inside a chroot (a clean root of these same tests, say) the root folder is
-# no mount point, and the private mount namespaces that the roots need
-# cannot be made.
+# Inside a chroot whose root folder is no mount point, the private mount
+# namespaces that the roots need cannot be made.
 if ! unshare --mount --propagation private true 2>/dev/null; then
-    echo "skipped: no private mount namespace can be made here (inside a chroot?), and the clean roots need one"
+    echo "skipped: no private mount namespace can be made here (a chroot whose root is no mount point?), and the clean roots need one"
     exit 77
 fi
 test_case=$1
@@ -155,23 +155,36 @@ package)
             echo "scripts/package made no package in the $release root"
             exit 1
         }
+        # The call log that the tests preload into the installed program,
+        # built there too: one built on this machine may want a newer C
+        # library than the root's.
+        logged "$cache/$release-call-log-build.log" as_user user /home/newcomer "$clone" \
+            sh -c 'cmake -S . -B build/call-log -DSQUARE_BUILD_CALL_LOG=ON &&
+                cmake --build build/call-log --target call_log'
+        call_log="$root$clone/build/call-log/tests/call_log/libcall_log.so"
     fi
     lintian --fail-on error --no-tag-display-limit "$package"
     fresh_root "$cache" package "$release"
     cp "$package" "$root/tmp/square.deb"
+    [ -z "${call_log:-}" ] || cp "$call_log" "$root/release-call-log.so"
     # apt as a user runs it, Recommends included.
     logged "$cache/$release-package.log" with_package_cache "$cache" "$root" in_root "$root" \
         sh -c 'apt-get update -q && apt-get install -y -q /tmp/square.deb'
     # The program starts in the root with the root's libraries; it is shown on
-    # the test's X server through the socket in /tmp, and the call log that
-    # the test preloads is copied into the root for each run.
+    # the test's X server through the socket in /tmp, with the call log built
+    # for the root's release, or else the one that the test preloads, copied
+    # into the root for each run.
     wrapper="$root/square-in-root"
     cat >"$wrapper" <<'EOF'
 #!/bin/sh
 # Runs the /usr/bin/square of the root that holds this script, in that root,
-# with the call log of LD_PRELOAD.
+# with the root's own call log, or else the one of LD_PRELOAD.
 root=$(dirname "$0")
-cp "$(readlink -f "$LD_PRELOAD")" "$root/call-log.so"
+if [ -f "$root/release-call-log.so" ]; then
+    cp "$root/release-call-log.so" "$root/call-log.so"
+else
+    cp "$(readlink -f "$LD_PRELOAD")" "$root/call-log.so"
+fi
 unset LD_PRELOAD
 exec unshare --mount --propagation private sh -c '
     root=$1

@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "settings.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,30 @@ std::string wait_for_line(ChildProcess& server, const std::string& path, const s
     return "";
 }
 
+// Waits until `path` exists; false if `server` ends or `timeout` passes.
+bool wait_for_file(ChildProcess& server, const std::string& path, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline && server.running()) {
+        if (access(path.c_str(), F_OK) == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// A window or compositing manager's environment, with the slow start
+// preloaded when the run asks for one (see settings.h).
+Environment with_slow_start(Environment environment)
+{
+    if (const int delay = desktop_slow_start_ms(); delay > 0) {
+        environment["LD_PRELOAD"] = slow_start_library();
+        environment["SLOW_START_MS"] = std::to_string(delay);
+    }
+    return environment;
+}
+
 } // namespace
 
 Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(std::move(kind))
@@ -65,7 +91,7 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(st
             std::vector<std::string>{"--backend=headless-backend.so", "--use-pixman", "--xwayland",
                                      "--socket=square-test", "--idle-time=0", "--no-config",
                                      "--width=1024", "--height=768"},
-            environment, dir, "weston");
+            with_slow_start(environment), dir, "weston");
         const std::string number = wait_for_line(*weston_, dir + "/weston.stderr",
                                                  "xserver listening on display ", timeout);
         if (number.empty()) {
@@ -137,16 +163,24 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(st
     Environment environment = isolated;
     environment["DISPLAY"] = display_;
     client_ = std::make_unique<XClient>(display_);
+    // Openbox owns WM_S0 and the root's map requests long before it manages
+    // windows: it then loads its settings, theme and menus, and a window
+    // mapped meanwhile can stay unmapped until some later event reaches it.
+    // It runs its --startup command once it is done, just before its main
+    // loop, so that command says when it is ready.
+    const std::string ready = dir + "/openbox-ready";
     window_manager_ = std::make_unique<ChildProcess>(
-        "/usr/bin/openbox", std::vector<std::string>{"--sm-disable"}, environment, dir, "openbox");
-    if (!client_->wait_for_owner("WM_S0", timeout)) {
-        fail("openbox did not take WM_S0", window_manager_);
+        "/usr/bin/openbox",
+        std::vector<std::string>{"--sm-disable", "--startup", "/usr/bin/touch '" + ready + "'"},
+        with_slow_start(environment), dir, "openbox");
+    if (!wait_for_file(*window_manager_, ready, timeout)) {
+        fail("openbox did not finish its start-up", window_manager_);
     }
     if (kind_ == "openbox-picom") {
         compositing_manager_ = std::make_unique<ChildProcess>(
             "/usr/bin/picom",
-            std::vector<std::string>{"--backend", "xrender", "--config", "/dev/null"}, environment,
-            dir, "picom");
+            std::vector<std::string>{"--backend", "xrender", "--config", "/dev/null"},
+            with_slow_start(environment), dir, "picom");
         if (!client_->wait_for_owner("_NET_WM_CM_S0", timeout)) {
             fail("picom did not take _NET_WM_CM_S0", compositing_manager_);
         }

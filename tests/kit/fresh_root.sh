@@ -13,7 +13,8 @@
 #                           removed when the script exits, and sets $root to it
 #   in_root ROOT CMD...     runs CMD chrooted in ROOT with /proc, /sys and /dev,
 #                           in private mount and process namespaces: nothing
-#                           is mounted outside, and nothing it started lives on
+#                           is mounted outside, and nothing it started lives on;
+#                           CMD may make such roots and namespaces of its own
 #   with_package_cache CACHE ROOT CMD...
 #                           runs CMD (which installs packages in ROOT) with the
 #                           package files downloaded by earlier runs in place,
@@ -82,9 +83,13 @@ in_root() {
     local dir=$1
     shift
     # shellcheck disable=SC2016 # the root and the command are the inner shell's arguments
+    # The root is bound onto itself, /proc with it, so that it is a mount
+    # point: inside it, private mount namespaces can then be made (by these
+    # same tests, run there).
     unshare --mount --propagation private --pid --fork --mount-proc="$dir/proc" sh -c '
         dir=$1
         shift
+        mount --rbind "$dir" "$dir"
         mount --rbind /sys "$dir/sys"
         mount --rbind /dev "$dir/dev"
         exec chroot "$dir" "$@"' sh "$dir" "$@"

@@ -10,6 +10,16 @@ std::string desktop_kind()
     return environment_variable("SQUARE_DESKTOP", "bare");
 }
 
+int desktop_slow_start_ms()
+{
+    return std::stoi(environment_variable("SQUARE_DESKTOP_SLOW_START_MS", "0"));
+}
+
+std::string slow_start_library()
+{
+    return SLOW_START_LIBRARY;
+}
+
 std::string program_path()
 {
     return environment_variable("SQUARE_EXECUTABLE", SQUARE_PROGRAM);

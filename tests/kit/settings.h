@@ -11,6 +11,13 @@ namespace testkit
 
 // The desktop the tests of this run use: $SQUARE_DESKTOP, or "bare".
 std::string desktop_kind();
+// A desktop whose window manager and compositing manager start slowly: they
+// sleep this many milliseconds ($SQUARE_DESKTOP_SLOW_START_MS, 0 for none)
+// once they hold the root window and before they manage windows, as on a
+// machine busy or cold at log-in. The sleep is the slow start library's,
+// preloaded into them.
+int desktop_slow_start_ms();
+std::string slow_start_library();
 // The program under test: $SQUARE_EXECUTABLE if set (an installed copy, say),
 // otherwise the one from this build tree.
 std::string program_path();
