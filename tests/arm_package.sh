@@ -39,3 +39,4 @@ rm -rf "$out/root"
 mkdir -p "$out"
 dpkg-deb -x "$package" "$out/root"
 [ -x "$out/root/usr/bin/square" ]
+"$(dirname "$0")/hardening_check.sh" hardening-check "$out/root/usr/bin/square"

@@ -46,7 +46,7 @@ release=$3
 shift 3
 # shellcheck source=tests/kit/fresh_root.sh
 . "$(dirname "$0")/kit/fresh_root.sh"
-"$fresh_project/scripts/install-packages" mmdebstrap piuparts lintian git
+"$fresh_project/scripts/install-packages" mmdebstrap piuparts lintian git devscripts
 own_release=$("$fresh_project/scripts/debian-sources" --release)
 
 # Runs a command, its output in a log that is shown when it fails.
@@ -164,6 +164,12 @@ package)
         call_log="$root$clone/build/call-log/tests/call_log/libcall_log.so"
     fi
     lintian --fail-on error --no-tag-display-limit "$package"
+    unpacked=$(mktemp -d)
+    dpkg-deb -x "$package" "$unpacked"
+    hardened=0
+    "$(dirname "$0")/hardening_check.sh" hardening-check "$unpacked/usr/bin/square" || hardened=$?
+    rm -rf "$unpacked"
+    [ "$hardened" -eq 0 ] || exit 1
     fresh_root "$cache" package "$release"
     cp "$package" "$root/tmp/square.deb"
     [ -z "${call_log:-}" ] || cp "$call_log" "$root/release-call-log.so"

@@ -1,10 +1,17 @@
 #!/bin/bash
 # Installs the build in BUILD_DIR into a scratch prefix with `cmake --install`
 # and checks what a desktop expects to find there: the program, a valid desktop
-# entry, the icon and a manual page that renders without warnings.
+# entry, the icon and a manual page that renders without warnings; and, given
+# HARDENING_CHECK, that the program is hardened as Debian's own are.
+#   install_layout.sh BUILD_DIR [HARDENING_CHECK]
 set -euo pipefail
 
+[ $# -ge 1 ] || {
+    echo "usage: install_layout.sh BUILD_DIR [HARDENING_CHECK]" >&2
+    exit 2
+}
 build=$1
+hardening=${2:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -21,6 +28,7 @@ done
 [ "$failed" -eq 0 ] || exit 1
 
 [ -x "$prefix/bin/square" ] || { echo "bin/square is not executable"; exit 1; }
+[ -z "$hardening" ] || "$(dirname "$0")/hardening_check.sh" "$hardening" "$prefix/bin/square"
 desktop-file-validate "$prefix/share/applications/square.desktop"
 case $(file -b "$prefix/share/icons/hicolor/256x256/apps/square.png") in
 "PNG image data, 256 x 256,"*) ;;

@@ -230,6 +230,47 @@ TEST(Waiting, AHeldKeyRepeatsWithKeyRepeatOn)
     expect_clean_close(run);
 }
 
+// Descriptors above 1023 do not fit in select()'s fd_set: the runtime must
+// still look for events on its display connection and its wake pipe there.
+TEST(Waiting, WithMoreThan1024FilesOpenEventsArriveAndTheIdleWindowSleeps)
+{
+    // Pointer motion, which (unlike a change of focus) leaves SDL nothing
+    // to do later.
+    SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", "1"}, {"CALL_LOG_OPEN_FILES", "1100"}});
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << evidence(run);
+    const size_t before = run.settle().events.size();
+    const int moves = 20;
+    for (int i = 1; i <= moves; ++i) {
+        run.client().move_pointer(window, 10 * i, 10 * i);
+    }
+    const CallLog log = run.settle();
+    EXPECT_EQ(std::count(log.events.begin() + static_cast<long>(before), log.events.end(),
+                         SDL_MOUSEMOTION),
+              moves)
+        << evidence(run);
+    EXPECT_EQ(switches_while_idle(run, 1s), 0) << "the idle program woke up" << evidence(run);
+    expect_clean_close(run);
+}
+
+// A wait that fails at once (its wake pipe closed behind its back) must not
+// be called again and again: the runtime falls back to looking every 10 ms.
+TEST(Waiting, AWaitThatFailsPollsInsteadOfSpinning)
+{
+    SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", "1"}, {"CALL_LOG_CLOSE_WAKE_PIPE", "1"}});
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << evidence(run);
+    run.settle();
+    const double before = cpu_seconds(run.program().pid());
+    std::this_thread::sleep_for(1s);
+    const double used = cpu_seconds(run.program().pid()) - before;
+    EXPECT_LT(used, 0.1) << "the idle program used " << used * 1000
+                         << " ms of processor time in a second" << evidence(run);
+    run.client().move_pointer(window, 10, 10);
+    EXPECT_EQ(run.settle().problem, "") << evidence(run);
+    expect_clean_close(run);
+}
+
 namespace
 {
 

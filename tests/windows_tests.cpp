@@ -61,11 +61,13 @@ void expect_closed_and_tidy(SquareRun& run, const std::set<std::string>& before)
     EXPECT_EQ(folder_files(run), before) << "files left beside square.exe";
 }
 
-// What the PE header says: the subsystem and the DLLs imported, from the
+// What the PE header says: the subsystem, the DLLs imported and the
+// hardening marks (the DllCharacteristics that Windows acts on), from the
 // cross toolchain's objdump.
 struct PortableExecutable {
     std::string subsystem;
     std::set<std::string> imports;
+    std::set<std::string> characteristics;
 };
 
 PortableExecutable inspect(const std::string& path)
@@ -76,7 +78,14 @@ PortableExecutable inspect(const std::string& path)
     objdump.wait(30s);
     PortableExecutable result;
     std::istringstream lines(objdump.standard_output());
+    bool in_characteristics = false;
     for (std::string line; std::getline(lines, line);) {
+        // objdump lists the marks one a line, indented, under their number.
+        if (in_characteristics && line.rfind('\t', 0) == 0) {
+            result.characteristics.insert(line.substr(line.find_first_not_of('\t')));
+            continue;
+        }
+        in_characteristics = line.rfind("DllCharacteristics", 0) == 0;
         if (line.rfind("Subsystem", 0) == 0) {
             const auto name = line.find('(');
             result.subsystem = name == std::string::npos ? line : line.substr(name);
@@ -96,6 +105,19 @@ TEST(Executable, IsAGuiProgramThatNeedsOnlySdlAndSystemDlls)
     EXPECT_EQ(exe.imports,
               (std::set<std::string>{"SDL.dll", "OPENGL32.dll", "KERNEL32.dll", "msvcrt.dll"}));
     EXPECT_TRUE(std::filesystem::exists(windows_dir() + "/SDL.dll"));
+}
+
+// Address space layout randomisation (at 64-bit addresses) and data that
+// cannot be run, for the program and SDL alike.
+TEST(Executable, AndSdlAreMarkedForRandomAddressesAndDataThatDoesNotRun)
+{
+    const std::set<std::string> marks = {"HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT"};
+    for (const char* file : {"square.exe", "SDL.dll"}) {
+        const PortableExecutable binary = inspect(windows_dir() + "/" + file);
+        for (const auto& mark : marks) {
+            EXPECT_EQ(binary.characteristics.count(mark), 1u) << file << " is not marked " << mark;
+        }
+    }
 }
 
 TEST(Window, HasItsTitleAndAFixedSizeOf640By480)

@@ -86,6 +86,9 @@ std::vector<std::string> mapped_files(pid_t pid);
 long status_number(const std::string& status_path, const std::string& field);
 // A running process's peak resident memory so far (VmHWM), in KiB; 0 if unknown.
 long peak_resident_kib(pid_t pid);
+// The processor time of all a running process's threads so far, user and
+// system, in seconds.
+double cpu_seconds(pid_t pid);
 // The context switches of all a running process's threads so far, voluntary
 // and not: each time one of them went to sleep or was woken.
 long context_switches(pid_t pid);

@@ -13,6 +13,16 @@
 //                             MS milliseconds later, as a program's timer would
 //   CALL_LOG_KEY_REPEAT=D:I   once the video mode is set, turns SDL's key repeat
 //                             on (SDL_EnableKeyRepeat(D, I)), as a program may
+//   CALL_LOG_OPEN_FILES=N     before SDL_Init, opens N more files (raising the
+//                             limit on open files if it must), as a program
+//                             with many files open: SDL's descriptors then have
+//                             numbers above N
+//   CALL_LOG_CLOSE_WAKE_PIPE=1
+//                             once the video mode is set, closes the read end
+//                             of each non-blocking pipe that SDL_Init opened
+//                             (the waiting runtime's wake pipe), as a program
+//                             that closes descriptors it does not own: a wait
+//                             on that pipe then fails at once
 //
 // Each line is written with one write(2), so the log survives a crash or a kill
 // of the program, and another process can follow it while the program runs.
@@ -24,15 +34,20 @@
 #include "SDL.h"
 #include "SDL_opengl.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -150,10 +165,70 @@ Uint32 push_user_event(Uint32 /*interval*/, void* /*unused*/)
     return 0;
 }
 
-// What CALL_LOG_TIMER_EVENT and CALL_LOG_KEY_REPEAT ask for, done with
-// SDL's own calls (not logged: the program does not make them).
+// The process's open descriptors.
+std::set<int> open_descriptors()
+{
+    std::set<int> descriptors;
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(folder)) {
+            if (entry->d_name[0] != '.') {
+                descriptors.insert(std::atoi(entry->d_name));
+            }
+        }
+        closedir(folder);
+    }
+    return descriptors;
+}
+
+// Those open before SDL_Init, for CALL_LOG_CLOSE_WAKE_PIPE.
+std::set<int> before_init;
+
+// What CALL_LOG_OPEN_FILES asks for.
+void open_files_before_init()
+{
+    const auto files = pair_setting("CALL_LOG_OPEN_FILES");
+    if (!files) {
+        return;
+    }
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const auto wanted = static_cast<rlim_t>(files->first) + 64;
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = std::min(wanted, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    for (long i = 0; i < files->first; ++i) {
+        if (open("/dev/null", O_RDONLY | O_CLOEXEC) < 0) {
+            std::fprintf(stderr, "call log: could not open %ld files\n", files->first);
+            std::abort();
+        }
+    }
+}
+
+// What CALL_LOG_CLOSE_WAKE_PIPE asks for: the read ends of the pipes that
+// SDL_Init opened, non-blocking, are closed.
+void close_wake_pipe()
+{
+    for (const int descriptor : open_descriptors()) {
+        struct stat status {
+        };
+        const int flags = fcntl(descriptor, F_GETFL);
+        if (before_init.count(descriptor) == 0 && fstat(descriptor, &status) == 0 &&
+            S_ISFIFO(status.st_mode) && flags >= 0 && (flags & O_ACCMODE) == O_RDONLY &&
+            (flags & O_NONBLOCK) != 0) {
+            close(descriptor);
+        }
+    }
+}
+
+// What CALL_LOG_TIMER_EVENT, CALL_LOG_KEY_REPEAT and CALL_LOG_CLOSE_WAKE_PIPE
+// ask for, done with SDL's own calls (not logged: the program does not make
+// them).
 void set_up_after_video_mode()
 {
+    if (std::getenv("CALL_LOG_CLOSE_WAKE_PIPE") != nullptr) {
+        close_wake_pipe();
+    }
     if (const auto timer = pair_setting("CALL_LOG_TIMER_EVENT")) {
         static const auto init = NEXT(SDL_InitSubSystem);
         static const auto add_timer = NEXT(SDL_AddTimer);
@@ -177,6 +252,10 @@ int SDL_Init(Uint32 flags)
 {
     static const auto real = NEXT(SDL_Init);
     const Recorded call;
+    if (call.outermost) {
+        open_files_before_init();
+        before_init = open_descriptors();
+    }
     const int result = real(flags);
     if (call.outermost) {
         record("SDL_Init(0x%x) = %d", static_cast<unsigned>(flags), result);

@@ -1,0 +1,18 @@
+#!/bin/bash
+# Checks that binaries are hardened as Debian hardens its own packages:
+#   hardening_check.sh HARDENING_CHECK FILE...
+# with devscripts' hardening-check: built as position-independent code,
+# with the stack protector, fortified functions, read-only relocations and
+# immediate binding. Control-flow protection is not asked for: the program
+# and SDL are compiled with it on amd64, but a binary keeps the mark only
+# when every object linked into it has it, and Debian 12's C start files
+# and SDL's hand-written assembly do not.
+set -euo pipefail
+
+[ $# -ge 2 ] || {
+    echo "usage: hardening_check.sh HARDENING_CHECK FILE..." >&2
+    exit 2
+}
+check=$1
+shift
+"$check" --nocfprotection "$@"
