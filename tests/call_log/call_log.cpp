@@ -172,7 +172,7 @@ std::set<int> open_descriptors()
     if (DIR* folder = opendir("/proc/self/fd")) {
         while (const dirent* entry = readdir(folder)) {
             if (entry->d_name[0] != '.') {
-                descriptors.insert(std::atoi(entry->d_name));
+                descriptors.insert(static_cast<int>(std::strtol(entry->d_name, nullptr, 10)));
             }
         }
         closedir(folder);
@@ -210,8 +210,7 @@ void open_files_before_init()
 void close_wake_pipe()
 {
     for (const int descriptor : open_descriptors()) {
-        struct stat status {
-        };
+        struct stat status = {};
         const int flags = fcntl(descriptor, F_GETFL);
         if (before_init.count(descriptor) == 0 && fstat(descriptor, &status) == 0 &&
             S_ISFIFO(status.st_mode) && flags >= 0 && (flags & O_ACCMODE) == O_RDONLY &&

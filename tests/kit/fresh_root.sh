@@ -82,17 +82,29 @@ fresh_root() {
 in_root() {
     local dir=$1
     shift
-    # shellcheck disable=SC2016 # the root and the command are the inner shell's arguments
-    # The root is bound onto itself, /proc with it, so that it is a mount
-    # point: inside it, private mount namespaces can then be made (by these
-    # same tests, run there).
-    unshare --mount --propagation private --pid --fork --mount-proc="$dir/proc" sh -c '
-        dir=$1
-        shift
-        mount --rbind "$dir" "$dir"
-        mount --rbind /sys "$dir/sys"
-        mount --rbind /dev "$dir/dev"
-        exec chroot "$dir" "$@"' sh "$dir" "$@"
+    (
+        # Entered as a machine starts a command, with the standard three
+        # descriptors only: what the tests' runner left open (CTest's log,
+        # say) would pile up through nested roots, and dash, which runs
+        # apt's hooks there, takes no descriptor above 9.
+        for fd in /proc/self/fd/*; do
+            fd=${fd##*/}
+            if [ "$fd" -gt 2 ] && [ "$fd" -lt 255 ]; then
+                eval "exec $fd>&-"
+            fi
+        done
+        # The root is bound onto itself, /proc with it, so that it is a
+        # mount point: inside it, private mount namespaces can then be made
+        # (by these same tests, run there).
+        # shellcheck disable=SC2016 # the root and the command are the inner shell's arguments
+        exec unshare --mount --propagation private --pid --fork --mount-proc="$dir/proc" sh -c '
+            dir=$1
+            shift
+            mount --rbind "$dir" "$dir"
+            mount --rbind /sys "$dir/sys"
+            mount --rbind /dev "$dir/dev"
+            exec chroot "$dir" "$@"' sh "$dir" "$@"
+    )
 }
 
 with_package_cache() {

@@ -34,7 +34,8 @@ void sleep_once()
     }
     slept = true;
     const char* delay = std::getenv("SLOW_START_MS");
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay ? std::atoi(delay) : 0));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(delay ? std::strtol(delay, nullptr, 10) : 0));
 }
 
 // The definition that the preload hides: the library's own. A module that
