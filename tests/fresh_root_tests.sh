@@ -74,12 +74,15 @@ root_with_user() {
 }
 
 # Runs a command in $root, as root or as the newcomer, in a login's
-# environment with no display, from the folder given (a path in the root).
+# environment with no display, from the folder given (a path in the root):
+# the PATH a Debian login gives each (root's has the sbin folders).
 as_user() {
     local as=$1 home=$2 folder=$3
     shift 3
+    local path=/usr/local/bin:/usr/bin:/bin
+    [ "$as" != root ] || path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
     # shellcheck disable=SC2016 # the folder and the command are the inner shell's arguments
-    local command=(env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8
+    local command=(env -i HOME="$home" PATH="$path" LANG=C.UTF-8
         sh -c 'cd "$0" && exec "$@"' "$folder" "$@")
     [ "$as" = root ] || command=(runuser -u newcomer -- "${command[@]}")
     in_root "$root" "${command[@]}"
