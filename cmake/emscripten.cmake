@@ -1,12 +1,13 @@
 # Building the web page with Emscripten: its own toolchain file, found through
-# em-config, plus what CMake's FindSDL cannot find there. Emscripten's SDL 1.2
-# and its OpenGL are JavaScript libraries that the linker brings in: there are
-# headers but no library files. (Emscripten's own FindOpenGL takes care of
-# OpenGL, without an imported target.)
+# em-config, plus what CMake's FindSDL cannot find there. The program is
+# compiled against Emscripten's SDL 1.2 and OpenGL headers, but links neither
+# of Emscripten's JavaScript libraries: the page brings its own (see
+# CMakeLists.txt). (Emscripten's own FindOpenGL takes care of OpenGL, without
+# an imported target.)
 find_program(EM_CONFIG em-config REQUIRED)
 execute_process(COMMAND ${EM_CONFIG} EMSCRIPTEN_ROOT
     OUTPUT_VARIABLE emscripten_root OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 include(${emscripten_root}/cmake/Modules/Platform/Emscripten.cmake)
 
 set(SDL_INCLUDE_DIR ${EMSCRIPTEN_SYSROOT}/include/SDL CACHE PATH "Emscripten's SDL 1.2 headers")
-set(SDL_LIBRARY_TEMP -sUSE_SDL=1 CACHE STRING "Emscripten's SDL 1.2")
+set(SDL_LIBRARY_TEMP -sUSE_SDL=0 CACHE STRING "No SDL library: the page has its own")

@@ -1,28 +1,37 @@
 // SDL 1.2 and OpenGL's immediate mode for the web page: the calls the program
-// makes, written for the page and passed to the linker with --js-library in
-// place of Emscripten's own SDL library and GL emulation. Those bring about a
-// hundred kilobytes of JavaScript for a dozen calls, add an unload listener
-// (which keeps the page out of the back/forward cache), have no event wait,
-// and draw a vertex without a colour call of its own wrongly. A call that is
-// not here does not link.
+// makes, written for the page and passed to the linker with --js-library.
+// Emscripten's own SDL library and GL emulation are not linked at all
+// (-sAUTO_JS_LIBRARIES=0, see CMakeLists.txt): a call that is not here is an
+// undefined symbol, and the build fails naming it. The objects here have
+// names of their own (PageSDL, PageGL), so nothing of Emscripten's can stand
+// in for them.
 //
 // The window is the page's canvas (Module.canvas). Its drawing buffer has the
 // screen's own pixels (640 x 480 at one device pixel to the CSS pixel, twice
-// that at two), while the program sees the size it asked for: mouse
-// positions are in those units, and since it sets no viewport, the default
-// one covers the whole buffer, kept so when the buffer changes size.
+// that at two), as far as the browser gives them (it may clamp a large
+// buffer), while the program sees the size it asked for: mouse positions are
+// in those units, and since it sets no viewport, the default one covers the
+// whole buffer the browser really gave, kept so when the buffer changes size.
 //
-// Events, as a desktop's SDL 1.2 gives them:
-//   mouse moves, presses and releases over the canvas (the wheel as buttons 4
-//   and 5), and the pointer entering and leaving it (SDL_ACTIVEEVENT,
-//   SDL_APPMOUSEFOCUS);
+// Events, as a desktop's SDL 1.2 on X11 gives them, with the values of the
+// SDL headers the program is compiled with (Emscripten's):
+//   mouse moves, presses and releases over the canvas, the wheel as buttons
+//   4 and 5 (sideways 6 and 7), the browser's back and forward buttons as 8
+//   and 9, and the pointer entering and leaving it (SDL_ACTIVEEVENT,
+//   SDL_APPMOUSEFOCUS). A press holds the pointer, as X11's implicit grab
+//   does: moves and the release outside the canvas still come, at its edge.
+//   Ctrl with the wheel (the browser's zoom, and a touchpad's pinch) is the
+//   browser's;
 //   keys while the canvas has focus, except the browser's own (Tab, the
 //   function keys, anything with Ctrl, Alt or Meta: reload, find, back), which
 //   the program never sees and the browser keeps; no key repeat, as SDL has
 //   none until SDL_EnableKeyRepeat; the canvas gaining and losing focus
-//   (SDL_APPINPUTFOCUS);
+//   (SDL_APPINPUTFOCUS), with a release for each key and button still held
+//   when it loses it;
 //   the tab hidden and shown (SDL_APPACTIVE), and an exposure when it is shown
-//   again or the buffer changes size;
+//   again, when the buffer changes size, and when WebGL is back after its
+//   context was lost (a GPU reset, a driver update): then the page says so
+//   in a line for people until the picture is back;
 //   SDL_QUIT when the page really goes away (a pagehide that does not keep
 //   it in the back/forward cache): the program draws its last frame, calls
 //   SDL_Quit and returns from main, and the page gets its status
@@ -33,8 +42,8 @@
 // no animation frame.
 
 mergeInto(LibraryManager.library, {
-  $SDL__deps: ['$Asyncify', '$handleException', 'exit', 'malloc', 'free'],
-  $SDL: {
+  $PageSDL__deps: ['$Asyncify', '$handleException', 'exit', 'malloc', 'free'],
+  $PageSDL: {
     // The program's screen: its size, the canvas and its WebGL context.
     width: 0,
     height: 0,
@@ -52,7 +61,18 @@ mergeInto(LibraryManager.library, {
     // The current error as a C string, and the listeners to remove at quit.
     error: 0,
     listeners: [],
+    // The buttons held since a press on the canvas, as SDL's state mask
+    // (left, middle, right), and every button held by its SDL number; the
+    // keys held, by the key's code, with their SDL key symbols.
     buttons: 0,
+    pressed: {},
+    held: {},
+    // The device pixel ratio that the buffer was last fitted to, and its
+    // watch; whether WebGL's context is lost.
+    ratio: 0,
+    ratioWatch: null,
+    observer: null,
+    lost: false,
     lastX: 0,
     lastY: 0,
 
@@ -66,33 +86,36 @@ mergeInto(LibraryManager.library, {
       var text = _malloc(bytes.length + 1);
       HEAPU8.set(bytes, text);
       HEAPU8[text + bytes.length] = 0;
-      _free(SDL.error);
-      SDL.error = text;
+      _free(PageSDL.error);
+      PageSDL.error = text;
     },
 
-    // Queues an event; `fill` writes its fields through a DataView.
+    // Queues an event; `fill` writes its fields through a DataView. A ratio
+    // that changed unannounced (see fitBuffer) is caught here first.
     queue: function(type, fill) {
-      var bytes = new Uint8Array(SDL.recordSize);
+      if (type !== 0x7002 /* SDL_VIDEOEXPOSE */) PageSDL.ratioChanged();
+      var bytes = new Uint8Array(PageSDL.recordSize);
       var record = new DataView(bytes.buffer);
       record.setUint32(0, type, true);
       if (fill) fill(record);
-      SDL.events.push({type: type, bytes: bytes});
-      SDL.deliver();
+      PageSDL.events.push({type: type, bytes: bytes});
+      PageSDL.deliver();
     },
 
     // Moves the first queued event into the C record at `event`.
     pollEvent: function(event) {
-      var next = SDL.events.shift();
+      var next = PageSDL.events.shift();
       if (!next) return 0;
       HEAPU8.set(next.bytes, event);
       return 1;
     },
 
     // Wakes the waiting program with the next event, if there is one of each.
+    // A wait with no record (SDL_WaitEvent(NULL)) leaves the event queued.
     deliver: function() {
-      var waiting = SDL.waiting;
-      if (waiting && SDL.pollEvent(waiting.event)) {
-        SDL.waiting = null;
+      var waiting = PageSDL.waiting;
+      if (waiting && (waiting.event ? PageSDL.pollEvent(waiting.event) : PageSDL.events.length)) {
+        PageSDL.waiting = null;
         waiting.wakeUp(1);
       }
     },
@@ -101,7 +124,7 @@ mergeInto(LibraryManager.library, {
     // the program has finished: the page then gets its status, as from a
     // desktop program's exit.
     watchExit: function() {
-      SDL.watchingExit = true;
+      PageSDL.watchingExit = true;
       Asyncify.whenDone().then(function(status) {
         try {
           _exit(status);
@@ -112,13 +135,13 @@ mergeInto(LibraryManager.library, {
     },
 
     ticks: function() {
-      return Math.floor(performance.now() - SDL.startTime);
+      return Math.floor(performance.now() - PageSDL.startTime);
     },
 
     // SDL_ActiveEvent is not in Emscripten's table of C structs: it is
     // {Uint32 type; Uint8 gain; Uint8 state;}.
     active: function(gain, state) {
-      SDL.queue(0x7000 /* SDL_ACTIVEEVENT */, function(record) {
+      PageSDL.queue(0x7000 /* SDL_ACTIVEEVENT */, function(record) {
         record.setUint8(4, gain);
         record.setUint8(5, state);
       });
@@ -126,34 +149,40 @@ mergeInto(LibraryManager.library, {
 
     // A mouse position in the program's screen units.
     position: function(event) {
-      var box = SDL.canvas.getBoundingClientRect();
-      var x = Math.floor((event.clientX - box.left) * SDL.width / box.width);
-      var y = Math.floor((event.clientY - box.top) * SDL.height / box.height);
-      return [Math.min(Math.max(x, 0), SDL.width - 1), Math.min(Math.max(y, 0), SDL.height - 1)];
+      var box = PageSDL.canvas.getBoundingClientRect();
+      var x = Math.floor((event.clientX - box.left) * PageSDL.width / box.width);
+      var y = Math.floor((event.clientY - box.top) * PageSDL.height / box.height);
+      return [Math.min(Math.max(x, 0), PageSDL.width - 1), Math.min(Math.max(y, 0), PageSDL.height - 1)];
     },
 
     motion: function(event) {
-      var at = SDL.position(event);
-      SDL.queue(0x400 /* SDL_MOUSEMOTION */, function(record) {
-        record.setUint32({{{ C_STRUCTS.SDL_MouseMotionEvent.timestamp }}}, SDL.ticks(), true);
-        record.setUint32({{{ C_STRUCTS.SDL_MouseMotionEvent.state }}}, SDL.buttons, true);
+      var at = PageSDL.position(event);
+      PageSDL.queue(0x400 /* SDL_MOUSEMOTION */, function(record) {
+        record.setUint32({{{ C_STRUCTS.SDL_MouseMotionEvent.timestamp }}}, PageSDL.ticks(), true);
+        record.setUint32({{{ C_STRUCTS.SDL_MouseMotionEvent.state }}}, PageSDL.buttons, true);
         record.setInt32({{{ C_STRUCTS.SDL_MouseMotionEvent.x }}}, at[0], true);
         record.setInt32({{{ C_STRUCTS.SDL_MouseMotionEvent.y }}}, at[1], true);
-        record.setInt32({{{ C_STRUCTS.SDL_MouseMotionEvent.xrel }}}, at[0] - SDL.lastX, true);
-        record.setInt32({{{ C_STRUCTS.SDL_MouseMotionEvent.yrel }}}, at[1] - SDL.lastY, true);
+        record.setInt32({{{ C_STRUCTS.SDL_MouseMotionEvent.xrel }}}, at[0] - PageSDL.lastX, true);
+        record.setInt32({{{ C_STRUCTS.SDL_MouseMotionEvent.yrel }}}, at[1] - PageSDL.lastY, true);
       });
-      SDL.lastX = at[0];
-      SDL.lastY = at[1];
+      PageSDL.lastX = at[0];
+      PageSDL.lastY = at[1];
     },
 
-    // SDL's buttons are 1 left, 2 middle, 3 right; the browser's 0, 1, 2.
+    // A press or release of SDL's button `button`, at the event's place
+    // (none: where the pointer last was).
     button: function(event, button, pressed) {
-      var at = SDL.position(event);
+      var at = event ? PageSDL.position(event) : [PageSDL.lastX, PageSDL.lastY];
       if (button <= 3) {
-        SDL.buttons = pressed ? SDL.buttons | (1 << (button - 1)) : SDL.buttons & ~(1 << (button - 1));
+        PageSDL.buttons = pressed ? PageSDL.buttons | (1 << (button - 1)) : PageSDL.buttons & ~(1 << (button - 1));
       }
-      SDL.queue(pressed ? 0x401 /* SDL_MOUSEBUTTONDOWN */ : 0x402 /* SDL_MOUSEBUTTONUP */, function(record) {
-        record.setUint32({{{ C_STRUCTS.SDL_MouseButtonEvent.timestamp }}}, SDL.ticks(), true);
+      if (pressed) {
+        PageSDL.pressed[button] = true;
+      } else {
+        delete PageSDL.pressed[button];
+      }
+      PageSDL.queue(pressed ? 0x401 /* SDL_MOUSEBUTTONDOWN */ : 0x402 /* SDL_MOUSEBUTTONUP */, function(record) {
+        record.setUint32({{{ C_STRUCTS.SDL_MouseButtonEvent.timestamp }}}, PageSDL.ticks(), true);
         record.setUint8({{{ C_STRUCTS.SDL_MouseButtonEvent.button }}}, button);
         record.setUint8({{{ C_STRUCTS.SDL_MouseButtonEvent.state }}}, pressed ? 1 : 0);
         record.setInt32({{{ C_STRUCTS.SDL_MouseButtonEvent.x }}}, at[0], true);
@@ -184,17 +213,26 @@ mergeInto(LibraryManager.library, {
       if (letter) return letter[1].toLowerCase().charCodeAt(0);
       var digit = /^Digit([0-9])$/.exec(code);
       if (digit) return digit[1].charCodeAt(0);
-      return SDL.keys[code] || 0;
+      return PageSDL.keys[code] || 0;
     },
 
     key: function(event, pressed) {
-      if (SDL.browserKey(event)) return;
+      if (PageSDL.browserKey(event)) return;
       event.preventDefault();
       if (event.repeat) return;
       var modifiers = (event.shiftKey ? 0x0001 /* KMOD_LSHIFT */ : 0) |
                       (event.getModifierState('CapsLock') ? 0x2000 /* KMOD_CAPS */ : 0);
-      var symbol = SDL.keySymbol(event.code);
-      SDL.queue(pressed ? 0x300 /* SDL_KEYDOWN */ : 0x301 /* SDL_KEYUP */, function(record) {
+      var symbol = PageSDL.keySymbol(event.code);
+      if (pressed) {
+        PageSDL.held[event.code] = symbol;
+      } else {
+        delete PageSDL.held[event.code];
+      }
+      PageSDL.keyEvent(pressed, symbol, modifiers);
+    },
+
+    keyEvent: function(pressed, symbol, modifiers) {
+      PageSDL.queue(pressed ? 0x300 /* SDL_KEYDOWN */ : 0x301 /* SDL_KEYUP */, function(record) {
         var keysym = {{{ C_STRUCTS.SDL_KeyboardEvent.keysym }}};
         record.setUint8({{{ C_STRUCTS.SDL_KeyboardEvent.state }}}, pressed ? 1 : 0);
         record.setInt32(keysym + {{{ C_STRUCTS.SDL_Keysym.sym }}}, symbol, true);
@@ -204,79 +242,148 @@ mergeInto(LibraryManager.library, {
 
     listen: function(target, type, handler, options) {
       target.addEventListener(type, handler, options);
-      SDL.listeners.push([target, type, handler, options]);
+      PageSDL.listeners.push([target, type, handler, options]);
     },
 
     // Gives the drawing buffer the screen's own pixels for the program's size
     // at the current device pixel ratio, and follows the ratio when it
     // changes (zooming, or the window moved to another screen), with an
     // exposure, since a resized buffer is blank.
+    // The viewport is the buffer the browser really gave, which may be
+    // smaller than asked for (a browser clamps a very large one). The ratio
+    // is watched with a query made for it, made again at each change, and by
+    // the canvas's size in device pixels where the browser tells it (a
+    // ResizeObserver), and at each event: Chromium may tell a query's change
+    // late when the ratio falls, or not at all.
     fitBuffer: function() {
       var ratio = window.devicePixelRatio || 1;
-      SDL.canvas.width = Math.round(SDL.width * ratio);
-      SDL.canvas.height = Math.round(SDL.height * ratio);
-      SDL.gl.viewport(0, 0, SDL.canvas.width, SDL.canvas.height);
+      var gl = PageSDL.gl;
+      PageSDL.ratio = ratio;
+      PageSDL.canvas.width = Math.round(PageSDL.width * ratio);
+      PageSDL.canvas.height = Math.round(PageSDL.height * ratio);
+      gl.viewport(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight);
+      if (PageSDL.ratioWatch) {
+        PageSDL.ratioWatch[0].removeEventListener('change', PageSDL.ratioWatch[1]);
+      }
       var query = window.matchMedia('(resolution: ' + ratio + 'dppx)');
-      var changed = function() {
-        query.removeEventListener('change', changed);
-        if (SDL.gl) {
-          SDL.fitBuffer();
-          SDL.queue(0x7002 /* SDL_VIDEOEXPOSE */);
-        }
-      };
-      query.addEventListener('change', changed);
+      PageSDL.ratioWatch = [query, PageSDL.ratioChanged];
+      query.addEventListener('change', PageSDL.ratioChanged);
+    },
+    ratioChanged: function() {
+      if (PageSDL.gl && (window.devicePixelRatio || 1) !== PageSDL.ratio) {
+        PageSDL.fitBuffer();
+        PageSDL.queue(0x7002 /* SDL_VIDEOEXPOSE */);
+      }
+    },
+
+    // The browser's buttons 0 to 4 (left, middle, right, back, forward) as
+    // SDL's on X11: 1, 2, 3, 8, 9.
+    sdlButton: function(event) {
+      return [1, 2, 3, 8, 9][event.button] || event.button + 1;
+    },
+
+    // Releases, with events, every key and button still held: when the
+    // canvas loses focus, the program is not to see them held for good.
+    releaseAll: function() {
+      for (var code in PageSDL.held) PageSDL.keyEvent(false, PageSDL.held[code], 0);
+      PageSDL.held = {};
+      for (var button in PageSDL.pressed) PageSDL.button(null, +button, false);
+    },
+
+    // A lost context (a GPU reset, a driver update) comes back only if the
+    // page asks for it by cancelling the loss; the page meanwhile says what
+    // happened (Module.onContextLost). Once back, what the program's GL
+    // needs is made again and an exposure has it draw its picture.
+    contextLost: function(event) {
+      event.preventDefault();
+      PageSDL.lost = true;
+      if (Module['onContextLost']) Module['onContextLost']();
+    },
+    contextRestored: function() {
+      var failure = PageSDL.makeProgram(PageSDL.gl);
+      if (failure) {
+        err('SDL: WebGL came back but could not make its shaders: ' + failure);
+        return;
+      }
+      PageSDL.lost = false;
+      PageSDL.fitBuffer();
+      if (Module['onContextRestored']) Module['onContextRestored']();
+      PageSDL.queue(0x7002 /* SDL_VIDEOEXPOSE */);
     },
 
     start: function() {
-      var canvas = SDL.canvas;
-      SDL.listen(canvas, 'mousemove', SDL.motion);
-      SDL.listen(canvas, 'mousedown', function(event) {
-        SDL.button(event, [1, 2, 3][event.button] || event.button + 1, true);
+      var canvas = PageSDL.canvas;
+      // Moves over the canvas, and anywhere while a press on it is held; a
+      // release only of a button pressed on the canvas, wherever it is.
+      PageSDL.listen(window, 'mousemove', function(event) {
+        if (event.target === canvas || PageSDL.buttons) PageSDL.motion(event);
+      }, true);
+      PageSDL.listen(canvas, 'mousedown', function(event) {
+        PageSDL.button(event, PageSDL.sdlButton(event), true);
       });
-      SDL.listen(canvas, 'mouseup', function(event) {
-        SDL.button(event, [1, 2, 3][event.button] || event.button + 1, false);
-      });
-      SDL.listen(canvas, 'wheel', function(event) {
+      PageSDL.listen(window, 'mouseup', function(event) {
+        var button = PageSDL.sdlButton(event);
+        if (PageSDL.pressed[button]) PageSDL.button(event, button, false);
+      }, true);
+      PageSDL.listen(canvas, 'wheel', function(event) {
+        // Ctrl with the wheel zooms the page, and a pinch comes as that.
+        if (event.ctrlKey) return;
+        var button = event.deltaY < 0 ? 4 /* SDL_BUTTON_WHEELUP */ :
+                     event.deltaY > 0 ? 5 /* SDL_BUTTON_WHEELDOWN */ :
+                     event.deltaX < 0 ? 6 /* left */ : event.deltaX > 0 ? 7 /* right */ : 0;
+        if (!button) return;
         event.preventDefault();
-        var button = event.deltaY < 0 ? 4 /* SDL_BUTTON_WHEELUP */ : 5 /* SDL_BUTTON_WHEELDOWN */;
-        SDL.button(event, button, true);
-        SDL.button(event, button, false);
+        PageSDL.button(event, button, true);
+        PageSDL.button(event, button, false);
       }, {passive: false});
       // The program's own menu is none: the right button is the program's.
-      SDL.listen(canvas, 'contextmenu', function(event) {
+      PageSDL.listen(canvas, 'contextmenu', function(event) {
         event.preventDefault();
       });
-      SDL.listen(canvas, 'mouseenter', function() {
-        SDL.active(1, 0x01 /* SDL_APPMOUSEFOCUS */);
+      PageSDL.listen(canvas, 'mouseenter', function() {
+        PageSDL.active(1, 0x01 /* SDL_APPMOUSEFOCUS */);
       });
-      SDL.listen(canvas, 'mouseleave', function() {
-        SDL.active(0, 0x01 /* SDL_APPMOUSEFOCUS */);
+      PageSDL.listen(canvas, 'mouseleave', function() {
+        PageSDL.active(0, 0x01 /* SDL_APPMOUSEFOCUS */);
       });
-      SDL.listen(canvas, 'keydown', function(event) {
-        SDL.key(event, true);
+      PageSDL.listen(canvas, 'keydown', function(event) {
+        PageSDL.key(event, true);
       });
-      SDL.listen(canvas, 'keyup', function(event) {
-        SDL.key(event, false);
+      PageSDL.listen(canvas, 'keyup', function(event) {
+        PageSDL.key(event, false);
       });
-      SDL.listen(canvas, 'focus', function() {
-        SDL.active(1, 0x02 /* SDL_APPINPUTFOCUS */);
+      PageSDL.listen(canvas, 'focus', function() {
+        PageSDL.active(1, 0x02 /* SDL_APPINPUTFOCUS */);
       });
-      SDL.listen(canvas, 'blur', function() {
-        SDL.active(0, 0x02 /* SDL_APPINPUTFOCUS */);
+      PageSDL.listen(canvas, 'blur', function() {
+        PageSDL.releaseAll();
+        PageSDL.active(0, 0x02 /* SDL_APPINPUTFOCUS */);
       });
-      SDL.listen(document, 'visibilitychange', function() {
-        SDL.active(document.hidden ? 0 : 1, 0x04 /* SDL_APPACTIVE */);
-        if (!document.hidden) SDL.queue(0x7002 /* SDL_VIDEOEXPOSE */);
+      if (typeof ResizeObserver != 'undefined') {
+        try {
+          PageSDL.observer = new ResizeObserver(PageSDL.ratioChanged);
+          PageSDL.observer.observe(canvas, {box: 'device-pixel-content-box'});
+        } catch (e) {
+          PageSDL.observer = null;
+        }
+      }
+      PageSDL.listen(canvas, 'webglcontextlost', PageSDL.contextLost);
+      PageSDL.listen(canvas, 'webglcontextrestored', PageSDL.contextRestored);
+      PageSDL.listen(document, 'visibilitychange', function() {
+        PageSDL.active(document.hidden ? 0 : 1, 0x04 /* SDL_APPACTIVE */);
+        if (!document.hidden) PageSDL.queue(0x7002 /* SDL_VIDEOEXPOSE */);
       });
-      SDL.listen(window, 'pagehide', function(event) {
-        if (!event.persisted) SDL.queue(0x100 /* SDL_QUIT */);
+      PageSDL.listen(window, 'pagehide', function(event) {
+        if (!event.persisted) PageSDL.queue(0x100 /* SDL_QUIT */);
       });
     },
 
     // One shader pair: positions as given (the program's matrices are the
     // identity), colours interpolated from the vertices (smooth shading).
+    // Returns what went wrong, with WebGL's own log, or nothing.
     makeProgram: function(gl) {
       var program = gl.createProgram();
+      var log = '';
       [[gl.VERTEX_SHADER, 'attribute vec2 position; attribute vec4 colour; varying vec4 shade;' +
                           'void main() { shade = colour; gl_Position = vec4(position, 0.0, 1.0); }'],
        [gl.FRAGMENT_SHADER, 'precision mediump float; varying vec4 shade;' +
@@ -284,33 +391,37 @@ mergeInto(LibraryManager.library, {
         var shader = gl.createShader(stage[0]);
         gl.shaderSource(shader, stage[1]);
         gl.compileShader(shader);
+        if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) log += gl.getShaderInfoLog(shader) || '';
         gl.attachShader(program, shader);
       });
       gl.bindAttribLocation(program, 0, 'position');
       gl.bindAttribLocation(program, 1, 'colour');
       gl.linkProgram(program);
-      if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return null;
+      if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
+        return (log || gl.getProgramInfoLog(program) || '').trim() ||
+               (gl.isContextLost() ? 'the context is lost' : 'no log');
+      }
       gl.useProgram(program);
       gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
       gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, gl.createBuffer());
       gl.enableVertexAttribArray(0);
       gl.enableVertexAttribArray(1);
-      return program;
+      return '';
     },
   },
 
-  SDL_Init__deps: ['$SDL'],
+  SDL_Init__deps: ['$PageSDL'],
   SDL_Init: function(flags) {
-    SDL.startTime = performance.now();
+    PageSDL.startTime = performance.now();
     // Only the video subsystem (and the timer, which needs nothing) is here.
     if (flags & ~(0x20 /* SDL_INIT_VIDEO */ | 0x01 /* SDL_INIT_TIMER */ | 0x00100000 /* NOPARACHUTE */)) {
-      SDL.setError('only video is available on the web');
+      PageSDL.setError('only video is available on the web');
       return -1;
     }
     return 0;
   },
 
-  SDL_WM_SetCaption__deps: ['$SDL'],
+  SDL_WM_SetCaption__deps: ['$PageSDL'],
   SDL_WM_SetCaption: function(title, icon) {
     if (title) {
       var end = title;
@@ -319,68 +430,70 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  SDL_SetVideoMode__deps: ['$SDL', 'malloc', 'free'],
+  SDL_SetVideoMode__deps: ['$PageSDL', 'malloc', 'free'],
   SDL_SetVideoMode: function(width, height, depth, flags) {
     if (!(flags & 0x04000000 /* SDL_OPENGL */)) {
-      SDL.setError('only OpenGL video modes are available on the web');
+      PageSDL.setError('only OpenGL video modes are available on the web');
       return 0;
     }
     var canvas = Module['canvas'];
     // A browser with WebGL turned off may lack even its classes.
+    // No depth buffer: the program draws without one.
     var gl = typeof WebGLRenderingContext != 'undefined' &&
-             canvas.getContext('webgl', {alpha: false, antialias: false, stencil: false});
+             canvas.getContext('webgl', {alpha: false, antialias: false, depth: false, stencil: false});
     if (!gl) {
-      SDL.setError('WebGL is not available in this browser');
+      PageSDL.setError('WebGL is not available in this browser');
       return 0;
     }
-    if (!SDL.gl) {
-      SDL.canvas = canvas;
-      if (!SDL.makeProgram(gl)) {
-        SDL.setError('WebGL could not make its shaders: ' + gl.getError());
+    if (!PageSDL.gl) {
+      PageSDL.canvas = canvas;
+      var failure = PageSDL.makeProgram(gl);
+      if (failure) {
+        PageSDL.setError('WebGL could not make its shaders: ' + failure);
         return 0;
       }
-      SDL.gl = gl;
-      SDL.start();
+      PageSDL.gl = gl;
+      PageSDL.start();
     }
-    SDL.width = width;
-    SDL.height = height;
-    SDL.fitBuffer();
+    PageSDL.width = width;
+    PageSDL.height = height;
+    PageSDL.fitBuffer();
     // The screen is a surface of the size asked for, with no pixels of its
     // own: OpenGL draws it.
     var size = {{{ C_STRUCTS.SDL_Surface.__size__ }}};
-    _free(SDL.surface);
-    SDL.surface = _malloc(size);
-    HEAPU8.fill(0, SDL.surface, SDL.surface + size);
-    var surface = new DataView(HEAPU8.buffer, SDL.surface, size);
+    _free(PageSDL.surface);
+    PageSDL.surface = _malloc(size);
+    HEAPU8.fill(0, PageSDL.surface, PageSDL.surface + size);
+    var surface = new DataView(HEAPU8.buffer, PageSDL.surface, size);
     surface.setUint32({{{ C_STRUCTS.SDL_Surface.flags }}}, flags, true);
     surface.setInt32({{{ C_STRUCTS.SDL_Surface.w }}}, width, true);
     surface.setInt32({{{ C_STRUCTS.SDL_Surface.h }}}, height, true);
-    return SDL.surface;
+    return PageSDL.surface;
   },
 
-  SDL_GetError__deps: ['$SDL'],
+  SDL_GetError__deps: ['$PageSDL'],
   SDL_GetError: function() {
-    if (!SDL.error) SDL.setError('');
-    return SDL.error;
+    if (!PageSDL.error) PageSDL.setError('');
+    return PageSDL.error;
   },
 
   // SDL 1.2 gives 0 when the event is queued.
-  SDL_PushEvent__deps: ['$SDL'],
+  SDL_PushEvent__deps: ['$PageSDL'],
   SDL_PushEvent: function(event) {
-    var bytes = HEAPU8.slice(event, event + SDL.recordSize);
-    SDL.events.push({type: new DataView(bytes.buffer).getUint32(0, true), bytes: bytes});
-    SDL.deliver();
+    var bytes = HEAPU8.slice(event, event + PageSDL.recordSize);
+    PageSDL.events.push({type: new DataView(bytes.buffer).getUint32(0, true), bytes: bytes});
+    PageSDL.deliver();
     return 0;
   },
 
-  SDL_WaitEvent__deps: ['$SDL', '$Asyncify'],
+  SDL_WaitEvent__deps: ['$PageSDL', '$Asyncify'],
   SDL_WaitEvent__sig: 'ii',
   SDL_WaitEvent: function(event) {
     var delivered = Asyncify.handleSleep(function(wakeUp) {
-      SDL.waiting = {event: event, wakeUp: wakeUp};
-      SDL.deliver();
+      PageSDL.waiting = {event: event, wakeUp: wakeUp};
+      PageSDL.deliver();
     });
-    if (Asyncify.currData && !SDL.watchingExit) SDL.watchExit();
+    if (Asyncify.currData && !PageSDL.watchingExit) PageSDL.watchExit();
     return delivered;
   },
 
@@ -388,19 +501,27 @@ mergeInto(LibraryManager.library, {
   SDL_GL_SwapBuffers__deps: [],
   SDL_GL_SwapBuffers: function() {},
 
-  SDL_Quit__deps: ['$SDL'],
+  SDL_Quit__deps: ['$PageSDL'],
   SDL_Quit: function() {
-    SDL.listeners.forEach(function(listener) {
+    PageSDL.listeners.forEach(function(listener) {
       listener[0].removeEventListener(listener[1], listener[2], listener[3]);
     });
-    SDL.listeners = [];
-    SDL.gl = null;
+    PageSDL.listeners = [];
+    if (PageSDL.ratioWatch) {
+      PageSDL.ratioWatch[0].removeEventListener('change', PageSDL.ratioWatch[1]);
+      PageSDL.ratioWatch = null;
+    }
+    if (PageSDL.observer) {
+      PageSDL.observer.disconnect();
+      PageSDL.observer = null;
+    }
+    PageSDL.gl = null;
   },
 
   // Immediate mode: glBegin starts a list of vertices, each with the colour
   // current when it is given, and glEnd draws them. Quadrilaterals are drawn
   // as two triangles each, a polygon as a fan; the other modes are WebGL's.
-  $GLImmediate: {
+  $PageGL: {
     mode: -1,
     count: 0,
     colour: [255, 255, 255, 255],
@@ -408,41 +529,41 @@ mergeInto(LibraryManager.library, {
     data: null,
   },
 
-  glBegin__deps: ['$GLImmediate'],
+  glBegin__deps: ['$PageGL'],
   glBegin: function(mode) {
-    GLImmediate.mode = mode;
-    GLImmediate.count = 0;
+    PageGL.mode = mode;
+    PageGL.count = 0;
   },
 
-  glColor3ub__deps: ['$GLImmediate'],
+  glColor3ub__deps: ['$PageGL'],
   glColor3ub: function(red, green, blue) {
-    GLImmediate.colour = [red & 255, green & 255, blue & 255, 255];
+    PageGL.colour = [red & 255, green & 255, blue & 255, 255];
   },
 
-  glVertex2d__deps: ['$GLImmediate'],
+  glVertex2d__deps: ['$PageGL'],
   glVertex2d: function(x, y) {
-    if (GLImmediate.mode < 0) return;
-    var at = GLImmediate.count * 12;
-    var data = GLImmediate.data;
+    if (PageGL.mode < 0) return;
+    var at = PageGL.count * 12;
+    var data = PageGL.data;
     if (!data || at + 12 > data.byteLength) {
-      GLImmediate.data = new ArrayBuffer(data ? data.byteLength * 2 : 48 * 12);
-      if (data) new Uint8Array(GLImmediate.data).set(new Uint8Array(data));
+      PageGL.data = new ArrayBuffer(data ? data.byteLength * 2 : 48 * 12);
+      if (data) new Uint8Array(PageGL.data).set(new Uint8Array(data));
     }
-    var vertex = new DataView(GLImmediate.data, at, 12);
+    var vertex = new DataView(PageGL.data, at, 12);
     vertex.setFloat32(0, x, true);
     vertex.setFloat32(4, y, true);
-    new Uint8Array(GLImmediate.data, at + 8, 4).set(GLImmediate.colour);
-    GLImmediate.count++;
+    new Uint8Array(PageGL.data, at + 8, 4).set(PageGL.colour);
+    PageGL.count++;
   },
 
-  glEnd__deps: ['$SDL', '$GLImmediate'],
+  glEnd__deps: ['$PageSDL', '$PageGL'],
   glEnd: function() {
-    var gl = SDL.gl;
-    var mode = GLImmediate.mode;
-    var count = GLImmediate.count;
-    GLImmediate.mode = -1;
-    if (!gl || !count) return;
-    gl.bufferData(gl.ARRAY_BUFFER, new Uint8Array(GLImmediate.data, 0, count * 12), gl.STREAM_DRAW);
+    var gl = PageSDL.gl;
+    var mode = PageGL.mode;
+    var count = PageGL.count;
+    PageGL.mode = -1;
+    if (!gl || PageSDL.lost || !count) return;
+    gl.bufferData(gl.ARRAY_BUFFER, new Uint8Array(PageGL.data, 0, count * 12), gl.STREAM_DRAW);
     gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 12, 0);
     gl.vertexAttribPointer(1, 4, gl.UNSIGNED_BYTE, true, 12, 8);
     if (mode === 7 /* GL_QUADS */) {
@@ -460,13 +581,13 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  glClear__deps: ['$SDL'],
+  glClear__deps: ['$PageSDL'],
   glClear: function(mask) {
-    if (SDL.gl) SDL.gl.clear(mask);
+    if (PageSDL.gl) PageSDL.gl.clear(mask);
   },
 
-  glFlush__deps: ['$SDL'],
+  glFlush__deps: ['$PageSDL'],
   glFlush: function() {
-    if (SDL.gl) SDL.gl.flush();
+    if (PageSDL.gl) PageSDL.gl.flush();
   },
 });

@@ -56,12 +56,12 @@ async function serve(folder) {
 // Runs in the page before any of its own scripts (see instrumentedCopy):
 // counts WebGL clears and draws (with the time each draw call returned),
 // timers (with their delays) and animation frames, the time of each mouse
-// move, and, once the page has defined SDL, the events that SDL hands to the
+// move, and, once the page has defined its SDL, the events that SDL hands to the
 // program (and at which of them the quit came). The program's exit status is
 // kept with the counts in the tab's session storage, where the next page in
 // the tab finds them.
 function instrument() {
-  const counts = { clears: 0, draws: 0, animationFrames: 0, events: 0, timerDelays: [], drawTimes: [], moveTimes: [] };
+  const counts = { clears: 0, draws: 0, animationFrames: 0, events: 0, types: [], timerDelays: [], drawTimes: [], moveTimes: [] };
   window.squareCounts = counts;
   const count = (object, name, key) => {
     const original = object[name];
@@ -104,9 +104,10 @@ function instrument() {
     counts.violations.push(`${event.effectiveDirective}: ${event.blockedURI}`),
   );
   window.addEventListener('unhandledrejection', (event) => counts.said.push(`error: ${event.reason}`));
-  // The page's script defines SDL as a global; wrap its poll as it does.
+  // The page's script defines its SDL (PageSDL) as a global; wrap its poll
+  // as it does.
   let sdl;
-  Object.defineProperty(window, 'SDL', {
+  Object.defineProperty(window, 'PageSDL', {
     configurable: true,
     get: () => sdl,
     set: (value) => {
@@ -115,7 +116,10 @@ function instrument() {
       sdl.pollEvent = function (...args) {
         const next = sdl.events[0];
         const delivered = poll.apply(this, args);
-        if (delivered) counts.events++;
+        if (delivered) {
+          counts.events++;
+          counts.types.push(next.type);
+        }
         if (delivered && next?.type === 0x100 /* SDL_QUIT */) counts.quitAt = counts.events;
         return delivered;
       };
@@ -262,8 +266,41 @@ class PuppeteerTab {
     await this.page.mouse.click(x, y, { button });
   }
 
+  // The left button pressed at one place and released at another, moving
+  // through a few places between.
+  async drag(from, to) {
+    await this.page.mouse.move(from.x, from.y);
+    await this.page.mouse.down();
+    await this.page.mouse.move(to.x, to.y, { steps: 4 });
+    await this.page.mouse.up();
+  }
+
+  // Changes the device pixel ratio of the open page; false where the engine
+  // cannot.
+  async setScale(scale) {
+    await this.page.setViewport({ ...this.page.viewport(), deviceScaleFactor: scale });
+    return true;
+  }
+
+  // The canvas as the page shows it, at `scale` device pixels to the CSS
+  // pixel, brought down to one.
+  async canvasPictureAt(file, scale) {
+    const box = await (await this.page.$('canvas')).boundingBox();
+    await this.page.screenshot({ path: file, clip: { ...box, scale: 1 / scale } });
+    return [file];
+  }
+
   async press(key) {
     await this.page.keyboard.press(key);
+  }
+
+  // A key held down, and let go.
+  async keyDown(key) {
+    await this.page.keyboard.down(key);
+  }
+
+  async keyUp(key) {
+    await this.page.keyboard.up(key);
   }
 
   async type(text) {
@@ -391,6 +428,17 @@ class WebKitTab {
     await (await this.actions()).move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT }).perform();
   }
 
+  async drag(from, to) {
+    const at = (point) => ({ x: Math.round(point.x), y: Math.round(point.y), origin: Origin.VIEWPORT });
+    const middle = { x: (from.x + to.x) / 2, y: (from.y + to.y) / 2 };
+    await (await this.actions()).move(at(from)).press(Button.LEFT).move(at(middle)).move(at(to)).release(Button.LEFT).perform();
+  }
+
+  // MiniBrowser cannot scale the page's pixels.
+  async setScale() {
+    return false;
+  }
+
   async click(x, y, button = 'left') {
     const which = button === 'right' ? Button.RIGHT : Button.LEFT;
     await (await this.actions())
@@ -407,6 +455,14 @@ class WebKitTab {
 
   async type(text) {
     await (await this.actions()).sendKeys(text).perform();
+  }
+
+  async keyDown(key) {
+    await (await this.actions()).keyDown(key).perform();
+  }
+
+  async keyUp(key) {
+    await (await this.actions()).keyUp(key).perform();
   }
 
   async focus(selector) {

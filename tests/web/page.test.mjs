@@ -137,7 +137,8 @@ test('mouse moves, clicks and keys give one complete frame for each event', asyn
   expectOneFrameEach(before, moved, moves, 'the moves');
   // Each click at least a press and a release; the click also gives the
   // canvas the keys. WebKitWebDriver sends a right button's release as
-  // button 0, which SDL drops.
+  // button 0, the release of a button that was not pressed, which the
+  // page's SDL does not pass on.
   await page.click(box.x + 320, box.y + 240);
   await page.click(box.x + 100, box.y + 100, 'right');
   const clicked = await settle();
@@ -321,6 +322,132 @@ test('at two device pixels to the CSS pixel the picture has the screen\'s own pi
   assert.deepEqual(shown.box, [640, 480], 'the canvas keeps its size on the page');
   assert.deepEqual(shown.buffer, [640 * shown.ratio, 480 * shown.ratio]);
   await expectPicture('device-pixels', tab, false, shown.ratio);
+  await tab.close();
+});
+
+test('when the device pixel ratio falls, the buffer follows it down, with the exact picture', async (t) => {
+  const tab = await browser.open(url, { scale: 2 });
+  await settle(tab);
+  if (!(await tab.setScale(1))) {
+    t.diagnostic(`${engine} cannot change the page's device pixel ratio`);
+    await tab.close();
+    return;
+  }
+  // Chromium may tell no one of the change: the next event finds it out.
+  const box = await tab.evaluate(() => {
+    const rect = document.querySelector('canvas').getBoundingClientRect();
+    return { x: rect.left, y: rect.top };
+  });
+  await tab.move(box.x + 100, box.y + 100);
+  await settle(tab);
+  const shown = await tab.evaluate(() => {
+    const canvas = document.querySelector('canvas');
+    return [devicePixelRatio, canvas.width, canvas.height];
+  });
+  assert.deepEqual(shown, [1, 640, 480]);
+  await expectPicture('ratio-down', tab);
+  await tab.close();
+});
+
+// Chromium gives a canvas of 16 device pixels to the CSS pixel a smaller
+// drawing buffer than it asks for; the picture must fill it all the same.
+test('at a ratio whose buffer the browser clamps, the viewport is the buffer given and the picture is right', {
+  skip: engine !== 'chromium' && 'only Chromium scales the page so far',
+}, async (t) => {
+  const ratio = 16;
+  const tab = await browser.open(url, { scale: ratio });
+  await settle(tab);
+  const sizes = await tab.evaluate(() => {
+    const canvas = document.querySelector('canvas');
+    const gl = canvas.getContext('webgl');
+    return {
+      canvas: [canvas.width, canvas.height],
+      buffer: [gl.drawingBufferWidth, gl.drawingBufferHeight],
+      viewport: Array.from(gl.getParameter(gl.VIEWPORT)),
+    };
+  });
+  if (sizes.buffer[0] === sizes.canvas[0]) t.diagnostic(`the ${sizes.canvas.join(' x ')} buffer was not clamped`);
+  assert.deepEqual(sizes.viewport, [0, 0, ...sizes.buffer]);
+  const file = path.join(artifactDir, `web.${engine}.clamped-buffer.png`);
+  const picture = await tab.canvasPictureAt(file, ratio);
+  const check = spawnSync(pictureCheck, ['--scaled', ...picture], { encoding: 'utf8' });
+  assert.equal(check.status, 0, `${check.stdout}${check.stderr}\nThe frame is saved as ${file}`);
+  fs.rmSync(file);
+  await tab.close();
+});
+
+test('a lost WebGL context (a GPU reset) is said on the page, and the exact picture is back with the context', async () => {
+  const tab = await browser.open(url);
+  await settle(tab);
+  const said = await tab.evaluate(async () => {
+    const canvas = document.querySelector('canvas');
+    window.squareLoss = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+    const lost = new Promise((resolve) => canvas.addEventListener('webglcontextlost', resolve, { once: true }));
+    window.squareLoss.loseContext();
+    await lost;
+    return !document.getElementById('context-lost').hidden;
+  });
+  assert.equal(said, true, 'the page did not say that the picture was lost');
+  const before = await settle(tab);
+  await tab.evaluate(async () => {
+    const canvas = document.querySelector('canvas');
+    const back = new Promise((resolve) => canvas.addEventListener('webglcontextrestored', resolve, { once: true }));
+    window.squareLoss.restoreContext();
+    await back;
+  });
+  const back = await settle(tab);
+  expectOneFrameEach(before, back, 1, 'the context coming back');
+  assert.equal(await tab.evaluate(() => document.getElementById('context-lost').hidden), true, 'the page still says the picture is lost');
+  await expectPicture('context-restored', tab);
+  await tab.close();
+});
+
+test('a press on the canvas released outside it ends there, with the moves between, as under X11\'s grab', async () => {
+  const tab = await browser.open(url);
+  const box = await tab.evaluate(() => {
+    const rect = document.querySelector('canvas').getBoundingClientRect();
+    return { x: rect.left, y: rect.top, width: rect.width };
+  });
+  const before = await settle(tab);
+  await tab.drag({ x: box.x + 320, y: box.y + 240 }, { x: box.x + box.width + 150, y: box.y + 240 });
+  const after = await settle(tab);
+  const types = after.types.slice(before.types.length);
+  const pressed = types.indexOf(0x401 /* SDL_MOUSEBUTTONDOWN */);
+  const released = types.lastIndexOf(0x402 /* SDL_MOUSEBUTTONUP */);
+  assert.ok(pressed >= 0, `no press among ${types}`);
+  assert.ok(released > pressed, `the release outside the canvas did not reach the program: ${types}`);
+  assert.ok(types.slice(pressed, released).includes(0x400 /* SDL_MOUSEMOTION */), `no move while held: ${types}`);
+  expectOneFrameEach(before, after, 3, 'the drag');
+  await tab.close();
+});
+
+test('a key held when the canvas loses focus is released, with its event', async () => {
+  const tab = await browser.open(url);
+  await tab.focus('canvas');
+  const before = await settle(tab);
+  await tab.keyDown('a');
+  await settle(tab);
+  await tab.evaluate(() => document.activeElement.blur());
+  const after = await settle(tab);
+  await tab.keyUp('a');
+  const types = after.types.slice(before.types.length);
+  assert.deepEqual(types.filter((type) => type === 0x300 || type === 0x301), [0x300, 0x301],
+    `a press and its release (SDL_KEYDOWN, SDL_KEYUP) among ${types}`);
+  await tab.close();
+});
+
+test('Ctrl with the wheel (the browser\'s zoom, and a pinch) stays the browser\'s; the wheel alone is the program\'s', async () => {
+  const tab = await browser.open(url);
+  const before = await settle(tab);
+  const cancelled = await tab.evaluate(() => {
+    const canvas = document.querySelector('canvas');
+    const wheel = (init) =>
+      !canvas.dispatchEvent(new WheelEvent('wheel', { deltaY: -100, bubbles: true, cancelable: true, ...init }));
+    return [wheel({ ctrlKey: true }), wheel({})];
+  });
+  const after = await settle(tab);
+  assert.deepEqual(cancelled, [false, true], 'cancelled: [Ctrl with the wheel, the wheel alone]');
+  assert.deepEqual(after.types.slice(before.types.length), [0x401, 0x402], 'the wheel alone, as a press and a release');
   await tab.close();
 });
 

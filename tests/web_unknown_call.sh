@@ -1,0 +1,46 @@
+#!/bin/bash
+# The web page links only the SDL and GL calls that its own library has
+# (web/library_sdl_webgl.js): a program that makes one more must fail to
+# build for the web, naming the call, rather than reach a library of
+# Emscripten's at run time. Builds a copy of the project with a glViewport
+# call added to the program, and expects exactly that failure:
+#   web_unknown_call.sh SOURCE_DIR
+set -euo pipefail
+
+[ $# -eq 1 ] || {
+    echo "usage: web_unknown_call.sh SOURCE_DIR" >&2
+    exit 2
+}
+source=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for part in CMakeLists.txt cmake data src tools web; do
+    cp -R "$source/$part" "$work/"
+done
+program=$work/src/main.cpp
+grep -q 'glClear(GL_COLOR_BUFFER_BIT);' "$program" || {
+    echo "src/main.cpp has no glClear(GL_COLOR_BUFFER_BIT); to put the call beside"
+    exit 1
+}
+sed -i 's/glClear(GL_COLOR_BUFFER_BIT);/glViewport(0, 0, 640, 480); &/' "$program"
+# Debian's emscripten runs its JavaScript tools with the node on PATH, which
+# finds Debian's node modules through NODE_PATH (as scripts/package sets it).
+export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+cmake -S "$work" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$work/cmake/emscripten.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 || {
+    cat "$work/configure.log"
+    echo "the copy did not configure for the web"
+    exit 1
+}
+status=0
+cmake --build "$work/build" >"$work/build.log" 2>&1 || status=$?
+if [ "$status" -eq 0 ]; then
+    echo "the program with a glViewport call built for the web: its library lets calls through that it does not have"
+    exit 1
+fi
+grep -q 'undefined symbol: glViewport' "$work/build.log" || {
+    tail -n 30 "$work/build.log"
+    echo "the build failed, but not on the call it lacks (glViewport)"
+    exit 1
+}
+echo "the web build fails on the call its library lacks: $(grep -m1 'undefined symbol: glViewport' "$work/build.log")"
