@@ -4,8 +4,8 @@
 // figures (median with min and max over the runs) and never passes or fails
 // on them.
 //
-//   square_benchmark [--runs N] [--classic-sdl DIR] [--waiting-sdl DIR] [--json PATH]
-//                    [--program NAME=PATH]...
+//   square_benchmark [--runs N] [--classic-sdl DIR] [--waiting-sdl DIR]
+//                    [--waiting-compat DIR] [--json PATH] [--program NAME=PATH]...
 //
 // Each --program adds a build of the program to compare, measured side by
 // side with the others in every run; without one, the build tree's is used.
@@ -227,6 +227,7 @@ int main(int argc, char** argv)
     int runs = 9;
     std::string classic_dir;
     std::string waiting_dir;
+    std::string waiting_compat_dir;
     std::string json_path = "square-benchmark.json";
     std::vector<std::pair<std::string, std::string>> programs;
     for (int i = 1; i < argc; ++i) {
@@ -237,6 +238,8 @@ int main(int argc, char** argv)
             classic_dir = argv[++i];
         } else if (argument == "--waiting-sdl" && i + 1 < argc) {
             waiting_dir = argv[++i];
+        } else if (argument == "--waiting-compat" && i + 1 < argc) {
+            waiting_compat_dir = argv[++i];
         } else if (argument == "--json" && i + 1 < argc) {
             json_path = argv[++i];
         } else if (argument == "--program" && i + 1 < argc &&
@@ -247,7 +250,7 @@ int main(int argc, char** argv)
         } else {
             std::cerr
                 << "usage: square_benchmark [--runs N] [--classic-sdl DIR] [--waiting-sdl DIR]"
-                   " [--json PATH] [--program NAME=PATH]...\n";
+                   " [--waiting-compat DIR] [--json PATH] [--program NAME=PATH]...\n";
             return 2;
         }
     }
@@ -261,6 +264,9 @@ int main(int argc, char** argv)
     }
     if (!waiting_dir.empty()) {
         runtimes.push_back({"1.2.15 waiting", {{"LD_LIBRARY_PATH", waiting_dir}}});
+    }
+    if (!waiting_compat_dir.empty()) {
+        runtimes.push_back({"sdl12-compat waiting", {{"LD_LIBRARY_PATH", waiting_compat_dir}}});
     }
     if (programs.empty()) {
         programs.emplace_back("", program_path());

@@ -136,7 +136,13 @@ TEST_P(Grow, LeavesTheWindowAt640By480WithThePicture)
     run.settle();
     const auto frame = run.client().capture(window);
     ASSERT_TRUE(frame.has_value()) << evidence(run);
-    if (!sdl_library_dir().empty()) {
+    // The SDL-2-based runtimes (the default one, and sdl12-compat built
+    // with our patches) scale; the classic one does not.
+    const auto mapped = mapped_files(run.program().pid());
+    const bool on_sdl2 = std::any_of(mapped.begin(), mapped.end(), [](const std::string& file) {
+        return file.find("libSDL2") != std::string::npos;
+    });
+    if (!on_sdl2) {
         EXPECT_EQ(picture_differences(frame->crop(0, 0, window_width, window_height)), "")
             << "the classic runtime's picture at its size in the top left corner" << evidence(run);
         EXPECT_EQ(lit_area(*frame).right, window_width - window_width / 8) << evidence(run);

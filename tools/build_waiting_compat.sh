@@ -1,0 +1,93 @@
+#!/bin/bash
+# Builds sdl12-compat, the SDL 1.2 runtime that current Debian releases
+# install, with our patches in patches/sdl12-compat/ (whose SDL_WaitEvent
+# blocks in SDL2's wait instead of polling every 10 ms) into DIR, and prints
+# the folder that holds its libSDL-1.2.so.0:
+#   build_waiting_compat.sh DIR
+# The source is Debian 13's (trixie) source package sdl12-compat, whatever
+# the machine's release (Debian 12's and unstable's are not on every mirror
+# whole), fetched with a private apt configuration under DIR
+# (scripts/private-apt) and checked to be 1.2.68; it is built against this
+# machine's SDL2 headers, hardened as Debian builds its own packages
+# (build_flags.sh), once, and again when the patches, this script or the
+# flags change. What apt and the build print goes to DIR/build.log, shown
+# when something fails.
+set -euo pipefail
+
+[ $# -eq 1 ] || {
+    echo "usage: build_waiting_compat.sh DIR" >&2
+    exit 2
+}
+mkdir -p "$1"
+dir=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+release=trixie
+expected=1.2.68
+patches=$root/patches/sdl12-compat
+library=$dir/lib/libSDL-1.2.so.0
+log=$dir/build.log
+
+fail() {
+    echo "build_waiting_compat.sh: $*" >&2
+    exit 1
+}
+logged() {
+    "$@" >>"$log" 2>&1 || {
+        tail -n 40 "$log" >&2
+        fail "'$1' failed; its log is $log"
+    }
+}
+
+"$root/scripts/install-packages" dpkg-dev patch cmake make gcc libsdl2-dev
+# What the build is made from: the patches, this script and the flags.
+key=$(cd "$root" && {
+    cat patches/sdl12-compat/* tools/build_waiting_compat.sh tools/build_flags.sh
+    tools/build_flags.sh CFLAGS CPPFLAGS LDFLAGS
+} | sha256sum)
+if [ -e "$library" ] && [ "$(cat "$dir/key" 2>/dev/null)" = "$key" ]; then
+    dirname "$library"
+    exit 0
+fi
+
+rm -rf "${dir:?}"/*
+mkdir -p "$dir/source"
+APT_CONFIG=$("$root/scripts/private-apt" --source "$dir/apt" "$release")
+export APT_CONFIG
+(cd "$dir/source" && logged apt-get -q source sdl12-compat)
+source=$(find "$dir/source" -mindepth 1 -maxdepth 1 -type d -name 'sdl12-compat-*' | head -n 1) || true
+[ -n "$source" ] || fail "apt-get source sdl12-compat unpacked no source tree"
+version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion)
+case "$version" in
+"$expected"-*) ;;
+*) fail "$release's sdl12-compat source is $version, not $expected, which our patches are for" ;;
+esac
+while read -r patch; do
+    case "$patch" in
+    "" | "#"*) ;;
+    *) (cd "$source" && logged patch -p1 --forward --no-backup-if-mismatch -i "$patches/$patch") ;;
+    esac
+done <"$patches/series"
+
+# Built in a scratch folder whose path the flags map away, so that the same
+# source gives the same bytes; only the library is kept.
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cp -R "$source" "$stage/sdl12-compat"
+# CMake takes CFLAGS and LDFLAGS from the environment, but not CPPFLAGS:
+# those go with the CFLAGS, as Debian's cmake builds pass them.
+declare -A flag
+while IFS= read -r line; do
+    flag[${line%%=*}]=${line#*=}
+done < <(cd "$stage/sdl12-compat" && "$root/tools/build_flags.sh" CFLAGS CPPFLAGS LDFLAGS)
+logged env CFLAGS="${flag[CFLAGS]} ${flag[CPPFLAGS]}" LDFLAGS="${flag[LDFLAGS]}" \
+    cmake -S "$stage/sdl12-compat" -B "$stage/build" \
+    -DCMAKE_BUILD_TYPE=None -DSDL12TESTS=OFF -DSDL12DEVEL=OFF -DSTATICDEVEL=OFF
+logged cmake --build "$stage/build" --parallel "$(nproc)"
+built=$(find "$stage/build" -maxdepth 1 -name 'libSDL-1.2.so.*.*' -type f | head -n 1) || true
+[ -n "$built" ] || fail "the build made no libSDL-1.2.so"
+mkdir -p "$dir/lib"
+cp "$built" "$dir/lib/"
+ln -sf "$(basename "$built")" "$library"
+cp -R "$patches" "$dir/patches"
+echo "$key" >"$dir/key"
+dirname "$library"
