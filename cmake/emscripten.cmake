@@ -2,8 +2,7 @@
 # em-config, plus what CMake's FindSDL cannot find there. The program is
 # compiled against Emscripten's SDL 1.2 and OpenGL headers, but links neither
 # of Emscripten's JavaScript libraries: the page brings its own (see
-# CMakeLists.txt). (Emscripten's own FindOpenGL takes care of OpenGL, without
-# an imported target.)
+# CMakeLists.txt, which for that links no GL library either).
 find_program(EM_CONFIG em-config REQUIRED)
 execute_process(COMMAND ${EM_CONFIG} EMSCRIPTEN_ROOT
     OUTPUT_VARIABLE emscripten_root OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
