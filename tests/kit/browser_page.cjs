@@ -500,10 +500,16 @@ class WebKitBrowser {
     await this.driver.switchTo().newWindow('window');
     const tab = new WebKitTab(this, await this.driver.getWindowHandle());
     // The window, larger than the view it should have by what MiniBrowser's
-    // toolbar and frame take.
+    // toolbar and frame take; where the window could not be made as small as
+    // asked (its toolbar's width), as small as it goes: a view larger than
+    // asked is no frame, and unstable's WebKitWebDriver refuses the negative
+    // or tiny size that taking it for one would ask for.
     await this.driver.manage().window().setRect({ width, height });
     const inner = await tab.evaluate(() => [window.innerWidth, window.innerHeight]);
-    await this.driver.manage().window().setRect({ width: 2 * width - inner[0], height: 2 * height - inner[1] });
+    await this.driver
+      .manage()
+      .window()
+      .setRect({ width: Math.max(width, 2 * width - inner[0]), height: Math.max(height, 2 * height - inner[1]) });
     await tab.goto(address);
     return tab;
   }
