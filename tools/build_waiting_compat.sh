@@ -40,10 +40,8 @@ logged() {
 
 "$root/scripts/install-packages" dpkg-dev patch cmake make gcc libsdl2-dev
 # What the build is made from: the patches, this script and the flags.
-key=$(cd "$root" && {
-    cat patches/sdl12-compat/* tools/build_waiting_compat.sh tools/build_flags.sh
-    tools/build_flags.sh CFLAGS CPPFLAGS LDFLAGS
-} | sha256sum)
+key=$(cd "$root" && tools/build_key.sh patches/sdl12-compat/* tools/build_waiting_compat.sh \
+    tools/build_flags.sh)
 if [ -e "$library" ] && [ "$(cat "$dir/key" 2>/dev/null)" = "$key" ]; then
     dirname "$library"
     exit 0

@@ -1,0 +1,17 @@
+#!/bin/bash
+# Prints the key of a cached build: one hash of what the build is made from,
+# the files given (paths in the project: patches, build helpers) and the
+# flags it is built with (build_flags.sh). A cache whose stored key differs
+# is built again.
+#   build_key.sh FILE...
+set -euo pipefail
+
+[ $# -ge 1 ] || {
+    echo "usage: build_key.sh FILE..." >&2
+    exit 2
+}
+cd "$(dirname "$0")/.."
+{
+    cat "$@"
+    tools/build_flags.sh CFLAGS CPPFLAGS LDFLAGS
+} | sha256sum
