@@ -85,6 +85,14 @@ async function expectPicture(name, tab = page, scaled = false, ratio = 1) {
   fs.rmSync(file);
 }
 
+// Where the canvas is in the tab's view, and its width, in CSS pixels.
+function canvasBox(tab) {
+  return tab.evaluate(() => {
+    const rect = document.querySelector('canvas').getBoundingClientRect();
+    return { x: rect.left, y: rect.top, width: rect.width };
+  });
+}
+
 // One frame for each event since `before`.
 function expectOneFrameEach(before, after, atLeast, what) {
   const events = after.events - before.events;
@@ -124,10 +132,7 @@ test('the title and the canvas size are the program\'s', async () => {
 });
 
 test('mouse moves, clicks and keys give one complete frame for each event', async () => {
-  const box = await page.evaluate(() => {
-    const rect = document.querySelector('canvas').getBoundingClientRect();
-    return { x: rect.left, y: rect.top };
-  });
+  const box = await canvasBox(page);
   const before = await settle();
   const moves = 10;
   for (let i = 0; i < moves; i++) {
@@ -334,10 +339,7 @@ test('when the device pixel ratio falls, the buffer follows it down, with the ex
     return;
   }
   // Chromium may tell no one of the change: the next event finds it out.
-  const box = await tab.evaluate(() => {
-    const rect = document.querySelector('canvas').getBoundingClientRect();
-    return { x: rect.left, y: rect.top };
-  });
+  const box = await canvasBox(tab);
   await tab.move(box.x + 100, box.y + 100);
   await settle(tab);
   const shown = await tab.evaluate(() => {
@@ -404,10 +406,7 @@ test('a lost WebGL context (a GPU reset) is said on the page, and the exact pict
 
 test('a press on the canvas released outside it ends there, with the moves between, as under X11\'s grab', async () => {
   const tab = await browser.open(url);
-  const box = await tab.evaluate(() => {
-    const rect = document.querySelector('canvas').getBoundingClientRect();
-    return { x: rect.left, y: rect.top, width: rect.width };
-  });
+  const box = await canvasBox(tab);
   const before = await settle(tab);
   await tab.drag({ x: box.x + 320, y: box.y + 240 }, { x: box.x + box.width + 150, y: box.y + 240 });
   const after = await settle(tab);
@@ -479,10 +478,7 @@ test('the page has a strict Content-Security-Policy, and nothing it does breaks 
   assert.match(policy, /^default-src 'none'; script-src ('sha256-[A-Za-z0-9+/=]+' )+'wasm-unsafe-eval'; style-src 'sha256-/);
   assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|\*|:\/\//);
   const tab = await browser.open(url);
-  const box = await tab.evaluate(() => {
-    const rect = document.querySelector('canvas').getBoundingClientRect();
-    return { x: rect.left, y: rect.top };
-  });
+  const box = await canvasBox(tab);
   await settle(tab);
   await tab.move(box.x + 100, box.y + 100);
   await tab.click(box.x + 320, box.y + 240);
