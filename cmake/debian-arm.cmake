@@ -1,5 +1,5 @@
 # Cross-compiling for a Debian ARM architecture with Debian's cross compiler,
-# against a sysroot of Debian's own packages for it (scripts/fetch-arm-sysroot
+# against a sysroot of Debian's own packages for it (tools/fetch_arm_sysroot.sh
 # makes one). Included by arm64.cmake and armhf.cmake, which set
 # square_triple and CMAKE_SYSTEM_PROCESSOR; SQUARE_SYSROOT is the sysroot's
 # root folder. Programs are the build machine's; everything else comes from
@@ -27,7 +27,7 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SQUARE_SYSROOT)
 # What the amd64 tests of this build read from its cache (tests/CMakeLists.txt).
 set(SQUARE_TRIPLE ${square_triple} CACHE INTERNAL "The target's GNU triple")
 set(SQUARE_QEMU ${square_qemu} CACHE INTERNAL "The qemu-user program that runs the target's programs")
-# Where the sysroot keeps the target's libraries (scripts/fetch-arm-sysroot
+# Where the sysroot keeps the target's libraries (tools/fetch_arm_sysroot.sh
 # links lib to usr/lib where the release has merged /usr), and the classic
 # SDL 1.2.15 runtime that it keeps beside the root, for scripts/package and
 # the tests.

@@ -1,6 +1,6 @@
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (the POSIX
 # threads flavour). SDL is looked for under SQUARE_WINDOWS_SDL_PREFIX, which
-# scripts/fetch-windows-sdl prints, as well as in the compiler's own tree.
+# tools/fetch_windows_sdl.sh prints, as well as in the compiler's own tree.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

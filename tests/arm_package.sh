@@ -8,6 +8,10 @@
 # /usr/bin/square is unpacked under OUT/root.
 set -euo pipefail
 
+{ [ $# -eq 4 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tests/arm_package.sh ARCH BUILD_DIR NATIVE_BUILD_DIR OUT_DIR" >&2
+    exit 2
+}
 arch=$1
 build=$2
 native=$3

@@ -30,6 +30,13 @@
 # mount point).
 set -euo pipefail
 
+case "$#:${1:-}" in
+[3-9]:base | [3-9]:run | [3-9]:piuparts | [3-9]:package | [3-9]:suite) ;;
+*)
+    echo "usage: tests/fresh_root_tests.sh base|run|piuparts|package|suite CACHE RELEASE ..." >&2
+    exit 2
+    ;;
+esac
 if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: clean roots are made and entered as root (chroot, mounts), and this is not root"
     exit 77
@@ -46,8 +53,8 @@ release=$3
 shift 3
 # shellcheck source=tests/kit/fresh_root.sh
 . "$(dirname "$0")/kit/fresh_root.sh"
-"$fresh_project/scripts/install-packages" mmdebstrap piuparts lintian git devscripts
-own_release=$("$fresh_project/scripts/debian-sources" --release)
+"$fresh_project/tools/install_packages.sh" mmdebstrap piuparts lintian git devscripts
+own_release=$("$fresh_project/tools/debian_sources.sh" --release)
 
 # Runs a command, its output in a log that is shown when it fails.
 logged() {
@@ -225,7 +232,7 @@ suite)
     ;;
 
 *)
-    echo "usage: $0 base|run|piuparts|package|suite CACHE RELEASE ..." >&2
+    echo "usage: tests/fresh_root_tests.sh base|run|piuparts|package|suite CACHE RELEASE ..." >&2
     exit 2
     ;;
 esac

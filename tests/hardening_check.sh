@@ -11,8 +11,8 @@
 # arm64 has it (and its mark, too, needs every object to have it).
 set -euo pipefail
 
-[ $# -ge 2 ] || {
-    echo "usage: hardening_check.sh HARDENING_CHECK FILE..." >&2
+{ [ $# -ge 2 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tests/hardening_check.sh HARDENING_CHECK FILE..." >&2
     exit 2
 }
 check=$1

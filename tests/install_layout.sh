@@ -6,8 +6,8 @@
 #   install_layout.sh BUILD_DIR [HARDENING_CHECK]
 set -euo pipefail
 
-[ $# -ge 1 ] || {
-    echo "usage: install_layout.sh BUILD_DIR [HARDENING_CHECK]" >&2
+{ [ $# -ge 1 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tests/install_layout.sh BUILD_DIR [HARDENING_CHECK]" >&2
     exit 2
 }
 build=$1

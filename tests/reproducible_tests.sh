@@ -11,9 +11,13 @@
 # of each pair that differs is printed.
 set -euo pipefail
 
+{ [ $# -eq 2 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tests/reproducible_tests.sh PROJECT_DIR WORK_DIR" >&2
+    exit 2
+}
 project=$1
 work=$2
-"$project/scripts/install-packages" faketime diffoscope-minimal locales
+"$project/tools/install_packages.sh" faketime diffoscope-minimal locales
 rm -rf "$work"
 mkdir -p "$work/first" "$work/second build" "$work/locales"
 work=$(cd "$work" && pwd)
@@ -47,10 +51,10 @@ git -C "$second" checkout --quiet "$commit"
 cd "$second"
 umask 002
 export TZ=Pacific/Kiritimati LOCPATH=$locales LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
-scripts/fetch-windows-sdl build/windows-sdl >/dev/null
+tools/fetch_windows_sdl.sh build/windows-sdl >/dev/null
 for arch in arm64 armhf; do
     sysroot=$(cmake -DPRESET="$arch" -DVARIABLE=SQUARE_SYSROOT -P tools/preset_variable.cmake)
-    scripts/fetch-arm-sysroot "$arch" "$(dirname "$sysroot")" >/dev/null
+    tools/fetch_arm_sysroot.sh "$arch" "$(dirname "$sysroot")" >/dev/null
 done
 faketime -f +3d scripts/release
 # Out of the tmpfs, which goes with this namespace.

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // What a runtime whose SDL_WaitEvent blocks does (the waiting 1.2.15 that
-// scripts/fetch-classic-sdl --waiting builds); these run on that runtime only.
+// tools/fetch_classic_sdl.sh --waiting builds); these run on that runtime only.
 // The polling runtimes wake about 100 times a second.
 
 namespace

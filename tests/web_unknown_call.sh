@@ -7,8 +7,8 @@
 #   web_unknown_call.sh SOURCE_DIR
 set -euo pipefail
 
-[ $# -eq 1 ] || {
-    echo "usage: web_unknown_call.sh SOURCE_DIR" >&2
+{ [ $# -eq 1 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tests/web_unknown_call.sh SOURCE_DIR" >&2
     exit 2
 }
 source=$1

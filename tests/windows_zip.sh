@@ -4,6 +4,10 @@
 # copy, with nothing else beside it.
 set -euo pipefail
 
+{ [ $# -eq 2 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tests/windows_zip.sh PROJECT_DIR TESTS_DIR" >&2
+    exit 2
+}
 root=$1
 tests=$2
 zip=$("$root/scripts/package" --windows)

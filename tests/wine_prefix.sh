@@ -7,6 +7,10 @@
 # WINESERVER is Wine's server, where it is not on PATH (unstable's Wine).
 set -euo pipefail
 
+{ [ $# -ge 1 ] && [ $# -le 3 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tests/wine_prefix.sh PREFIX [LOCALE [LOCALE_DIR]]" >&2
+    exit 2
+}
 prefix=$1
 locale=${2:-C.UTF-8}
 rm -rf "$prefix"

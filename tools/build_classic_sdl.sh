@@ -15,7 +15,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: build_classic_sdl.sh [--debian-flags] SOURCE PREFIX LOG [CONFIGURE-ARGUMENT...]" >&2
+    echo "usage: tools/build_classic_sdl.sh [--debian-flags] SOURCE PREFIX LOG [CONFIGURE-ARGUMENT...]" >&2
     exit 2
 }
 debian_flags=false
@@ -47,7 +47,7 @@ fi
     ./configure --prefix=/prefix "$@" "${flags[@]}" &&
     make -j"$(nproc)" && make install DESTDIR="$stage/install") >>"$log" 2>&1 || {
     tail -n 40 "$log" >&2
-    echo "build_classic_sdl.sh: building SDL failed; its log is $log" >&2
+    echo "tools/build_classic_sdl.sh: building SDL failed; its log is $log" >&2
     exit 1
 }
 mkdir -p "$prefix"

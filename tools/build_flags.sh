@@ -12,8 +12,8 @@
 # folder away, as Debian's builds do theirs.
 set -euo pipefail
 
-[ $# -ge 1 ] || {
-    echo "usage: build_flags.sh NAME..." >&2
+{ [ $# -ge 1 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tools/build_flags.sh NAME..." >&2
     exit 2
 }
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

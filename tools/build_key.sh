@@ -6,8 +6,8 @@
 #   build_key.sh FILE...
 set -euo pipefail
 
-[ $# -ge 1 ] || {
-    echo "usage: build_key.sh FILE..." >&2
+{ [ $# -ge 1 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tools/build_key.sh FILE..." >&2
     exit 2
 }
 cd "$(dirname "$0")/.."

@@ -7,15 +7,15 @@
 # The source is Debian 13's (trixie) source package sdl12-compat, whatever
 # the machine's release (Debian 12's and unstable's are not on every mirror
 # whole), fetched with a private apt configuration under DIR
-# (scripts/private-apt) and checked to be 1.2.68; it is built against this
+# (tools/private_apt.sh) and checked to be 1.2.68; it is built against this
 # machine's SDL2 headers, hardened as Debian builds its own packages
 # (build_flags.sh), once, and again when the patches, this script or the
 # flags change. What apt and the build print goes to DIR/build.log, shown
 # when something fails.
 set -euo pipefail
 
-[ $# -eq 1 ] || {
-    echo "usage: build_waiting_compat.sh DIR" >&2
+{ [ $# -eq 1 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tools/build_waiting_compat.sh DIR" >&2
     exit 2
 }
 mkdir -p "$1"
@@ -28,7 +28,7 @@ library=$dir/lib/libSDL-1.2.so.0
 log=$dir/build.log
 
 fail() {
-    echo "build_waiting_compat.sh: $*" >&2
+    echo "tools/build_waiting_compat.sh: $*" >&2
     exit 1
 }
 logged() {
@@ -38,7 +38,7 @@ logged() {
     }
 }
 
-"$root/scripts/install-packages" dpkg-dev patch cmake make gcc libsdl2-dev
+"$root/tools/install_packages.sh" dpkg-dev patch cmake make gcc libsdl2-dev
 # What the build is made from: the patches, this script and the flags.
 key=$(cd "$root" && tools/build_key.sh patches/sdl12-compat/* tools/build_waiting_compat.sh \
     tools/build_flags.sh)
@@ -49,7 +49,7 @@ fi
 
 rm -rf "${dir:?}"/*
 mkdir -p "$dir/source"
-APT_CONFIG=$("$root/scripts/private-apt" --source "$dir/apt" "$release")
+APT_CONFIG=$("$root/tools/private_apt.sh" --source "$dir/apt" "$release")
 export APT_CONFIG
 (cd "$dir/source" && logged apt-get -q source sdl12-compat)
 source=$(find "$dir/source" -mindepth 1 -maxdepth 1 -type d -name 'sdl12-compat-*' | head -n 1) || true

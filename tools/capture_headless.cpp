@@ -7,7 +7,9 @@
 // passed on once it has ended.
 //
 // Exit status: the program's; 3 when its window did not show the expected
-// picture (what it showed is still saved), whatever the program returned.
+// picture (what it showed is still saved), and 4 when no window with the
+// program's title showed at all (the program ended first, or it had not shown
+// one after 30 s and was stopped), whatever the program returned.
 
 #include "child_process.h"
 #include "expected_window.h"
@@ -16,11 +18,14 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <string>
 
 namespace
 {
 
 constexpr int wrong_picture_status = 3;
+constexpr int no_window_status = 4;
 
 } // namespace
 
@@ -73,11 +78,18 @@ int main(int argc, char** argv)
             }
         }
         if (!observed.frame) {
-            if (program.running()) {
-                std::fprintf(stderr, "capture_headless: the program's window never showed\n");
+            const bool stopped = program.running();
+            if (stopped) {
                 program.stop();
             }
-            return finish(program.wait(0ms));
+            const std::optional<int> status = program.wait(0ms);
+            finish(status);
+            const std::string why =
+                stopped ? "none showed within 30 s, and the program was stopped"
+                        : "the program ended first, with status " + std::to_string(status.value_or(1));
+            std::fprintf(stderr, "capture_headless: no window titled \"%s\" showed: %s\n",
+                         window_title.c_str(), why.c_str());
+            return no_window_status;
         }
         save_png(*observed.frame, output);
         client.request_close(window);

@@ -8,6 +8,10 @@
 # there are none.
 set -euo pipefail
 
+{ [ $# -ge 1 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tools/debian_depends.sh PROGRAM [DPKG-SHLIBDEPS-OPTION...]" >&2
+    exit 2
+}
 program=$1
 shift
 work=$(mktemp -d)
@@ -20,7 +24,7 @@ depends=$(cd "$work" && dpkg-shlibdeps -O "$@" debian/square/usr/bin/square 2>"$
 depends=${depends#shlibs:Depends=}
 if [ -z "$depends" ]; then
     cat "$work/log" >&2
-    echo "debian_depends.sh: dpkg-shlibdeps found no Depends for $program" >&2
+    echo "tools/debian_depends.sh: dpkg-shlibdeps found no Depends for $program" >&2
     exit 1
 fi
 echo "$depends"

@@ -11,8 +11,14 @@
 #         SOURCE_DATE_EPOCH in UTC, with fixed permissions
 set -euo pipefail
 
-package=$1
-: "${SOURCE_DATE_EPOCH:?normalize_package.sh: SOURCE_DATE_EPOCH is not set}"
+case "$#:${1:-}" in
+1:*.deb | 1:*.zip) package=$1 ;;
+*)
+    echo "usage: tools/normalize_package.sh FILE.deb|FILE.zip" >&2
+    exit 2
+    ;;
+esac
+: "${SOURCE_DATE_EPOCH:?tools/normalize_package.sh: SOURCE_DATE_EPOCH is not set}"
 export TZ=UTC
 
 case "$package" in
@@ -34,7 +40,7 @@ case "$package" in
     strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "$package" >/dev/null
     ;;
 *)
-    echo "normalize_package.sh: not a .deb or a .zip: $package" >&2
+    echo "tools/normalize_package.sh: not a .deb or a .zip: $package" >&2
     exit 2
     ;;
 esac

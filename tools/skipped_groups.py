@@ -28,8 +28,8 @@ def reason(output):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print("usage: skipped_groups.py TESTS.json RESULTS.xml", file=sys.stderr)
+    if len(sys.argv) != 3 or sys.argv[1].startswith("-"):
+        print("usage: tools/skipped_groups.py TESTS.json RESULTS.xml", file=sys.stderr)
         sys.exit(2)
     with open(sys.argv[1], encoding="utf-8") as listing:
         tests = json.load(listing)["tests"]

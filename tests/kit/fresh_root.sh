@@ -28,7 +28,7 @@ fresh_cleanup() {
         # Mounts made for a root are private to its namespaces, and gone with
         # them; a root that still has one here is left where it is.
         if grep -qF " $dir/" /proc/self/mountinfo; then
-            echo "fresh_root: $dir still has mounts; it is left in place" >&2
+            echo "tests/kit/fresh_root.sh: $dir still has mounts; it is left in place" >&2
         else
             rm -rf "$dir"
         fi
@@ -37,12 +37,12 @@ fresh_cleanup() {
 trap fresh_cleanup EXIT
 
 fresh_base() {
-    local release=${2:-$("$fresh_project/scripts/debian-sources" --release)}
+    local release=${2:-$("$fresh_project/tools/debian_sources.sh" --release)}
     local base="$1/$release-minbase.tar.gz"
     if [ ! -f "$base" ]; then
         mkdir -p "$1"
         local sources="$1/$release.list" log="$1/$release-minbase.log"
-        "$fresh_project/scripts/debian-sources" "$release" >"$sources"
+        "$fresh_project/tools/debian_sources.sh" "$release" >"$sources"
         # Made under another name and renamed, so that a run cut short
         # leaves no half a root behind; the name's ending sets the format.
         local partial="$1/partial-$release-minbase.tar.gz"
@@ -55,7 +55,7 @@ fresh_base() {
                 cat "$log" >&2
                 return 1
             }
-            echo "fresh_root: the mirror's $release Release file has expired (a snapshot);" \
+            echo "tests/kit/fresh_root.sh: the mirror's $release Release file has expired (a snapshot);" \
                 "its roots do not check the date (Acquire::Check-Valid-Until false)" >&2
             mmdebstrap "${options[@]}" --aptopt='Acquire::Check-Valid-Until "false"' \
                 "$release" "$partial" "$sources" >"$log" 2>&1 || {

@@ -2,10 +2,10 @@
 # Makes a private apt configuration in DIR for one Debian release's packages
 # of one architecture, fetches its package lists, and prints the path of its
 # configuration file, for apt-get and apt-cache through APT_CONFIG:
-#   scripts/private-apt [--source] DIR RELEASE [ARCH]
+#   tools/private_apt.sh [--source] DIR RELEASE [ARCH]
 # RELEASE is a code name (bookworm, trixie, sid); ARCH is this machine's by
 # default. The sources are the Debian mirror that this machine's apt already
-# uses, with that release's suites (scripts/debian-sources): its binary
+# uses, with that release's suites (tools/debian_sources.sh): its binary
 # packages, and with --source its source packages too. The state, lists and
 # cache are DIR's own, so nothing of the machine's apt is read beyond its
 # sources or written at all, and nothing is installed. Where the mirror is a dated snapshot whose Release files have
@@ -17,6 +17,10 @@ if [ "${1:-}" = --source ]; then
     source=true
     shift
 fi
+{ [ $# -ge 2 ] && [ $# -le 3 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tools/private_apt.sh [--source] DIR RELEASE [ARCH]" >&2
+    exit 2
+}
 dir=$1
 release=$2
 arch=${3:-$(dpkg --print-architecture)}
@@ -25,7 +29,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/parts"
 dir=$(cd "$dir" && pwd)
 : >"$dir/status"
-"$root/scripts/debian-sources" "$release" >"$dir/sources.list"
+"$root/tools/debian_sources.sh" "$release" >"$dir/sources.list"
 if [ "$source" = true ]; then
     sed 's/^deb /deb-src /' "$dir/sources.list" >"$dir/parts/source.list"
 fi
@@ -50,12 +54,12 @@ update() {
 }
 failed() {
     cat "$dir/update.log" >&2
-    echo "private-apt: apt-get update failed for $release" >&2
+    echo "tools/private_apt.sh: apt-get update failed for $release" >&2
     exit 1
 }
 if ! update; then
     grep -q 'is expired' "$dir/update.log" || failed
-    echo "private-apt: the mirror's $release Release file has expired (a snapshot);" \
+    echo "tools/private_apt.sh: the mirror's $release Release file has expired (a snapshot);" \
         "its dates are not checked" >&2
     echo 'Acquire::Check-Valid-Until "false";' >>"$dir/apt.conf"
     update || failed

@@ -2,21 +2,21 @@
 # Fetches Debian's own packages for an ARM architecture into a sysroot for
 # cross-building and for running the program under qemu, and prints the
 # sysroot's path:
-#   scripts/fetch-arm-sysroot arm64|armhf DIR
+#   tools/fetch_arm_sysroot.sh arm64|armhf DIR
 # DIR/root holds SDL 1.2's default runtime with its headers, GL, GLU's headers
 # and the C library, with Mesa's drivers; DIR/classic-sdl the classic 1.2.15
 # runtime (libsdl1.2debian) and what it needs beyond them; DIR/root/DEBIAN
 # the packages' shared-library information, for the package's Depends. Nothing
 # is installed: the packages are fetched with private apt configurations
-# under DIR (scripts/private-apt: the machine's Debian mirror with the
+# under DIR (tools/private_apt.sh: the machine's Debian mirror with the
 # machine's release, and Debian 12 for the classic runtime) and unpacked with
 # dpkg-deb. A sysroot that is complete is kept.
 set -euo pipefail
 
-case "${1:-}" in
-arm64 | armhf) arch=$1 ;;
+case "${1:-}:$#:${2:--}" in
+arm64:2:[!-]* | armhf:2:[!-]*) arch=$1 ;;
 *)
-    echo "usage: scripts/fetch-arm-sysroot arm64|armhf DIR" >&2
+    echo "usage: tools/fetch_arm_sysroot.sh arm64|armhf DIR" >&2
     exit 2
     ;;
 esac
@@ -27,8 +27,8 @@ if [ -f "$dir/complete" ]; then
     exit 0
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-packages" dpkg-dev
-own_release=$("$root/scripts/debian-sources" --release)
+"$root/tools/install_packages.sh" dpkg-dev
+own_release=$("$root/tools/debian_sources.sh" --release)
 triple=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
 # The C++ library of the cross compiler's version, which is the machine's own.
 gcc_version=$("$triple-g++" -dumpversion 2>/dev/null || gcc -dumpversion)
@@ -51,7 +51,7 @@ package_name() {
 }
 
 # libglu1-mesa-dev: the default runtime's SDL_opengl.h includes GL/glu.h.
-APT_CONFIG=$("$root/scripts/private-apt" "$dir/apt" "$own_release" "$arch")
+APT_CONFIG=$("$root/tools/private_apt.sh" "$dir/apt" "$own_release" "$arch")
 export APT_CONFIG
 names=()
 while read -r deb; do
@@ -74,9 +74,9 @@ done
 
 # The classic runtime is Debian 12's (later releases give its name to
 # sdl12-compat, which the root then has under that name; see
-# scripts/fetch-classic-sdl), with those of its dependencies that the root
+# tools/fetch_classic_sdl.sh), with those of its dependencies that the root
 # does not have.
-APT_CONFIG=$("$root/scripts/private-apt" "$dir/classic-apt" bookworm "$arch")
+APT_CONFIG=$("$root/tools/private_apt.sh" "$dir/classic-apt" bookworm "$arch")
 while read -r deb; do
     name=$(package_name "$deb")
     if [ "$name" = libsdl1.2debian ] || [[ " ${names[*]} " != *" $name "* ]]; then
@@ -85,7 +85,7 @@ while read -r deb; do
 done < <(fetch libsdl1.2debian)
 classic=$(find "$dir/classic-sdl" -name 'libSDL-1.2.so.0.11.*' | head -n 1) || true
 [ -n "$classic" ] || {
-    echo "fetch-arm-sysroot: bookworm's libsdl1.2debian for $arch holds no SDL 1.2.15" >&2
+    echo "tools/fetch_arm_sysroot.sh: bookworm's libsdl1.2debian for $arch holds no SDL 1.2.15" >&2
     exit 1
 }
 # All of it in one folder, usr/lib/TRIPLE, for LD_LIBRARY_PATH (some of its

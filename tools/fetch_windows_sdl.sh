@@ -10,6 +10,10 @@
 # library; a change to them builds it again.
 set -euo pipefail
 
+{ [ $# -eq 1 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tools/fetch_windows_sdl.sh DIR" >&2
+    exit 2
+}
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
 prefix=$dir/prefix
@@ -21,7 +25,7 @@ if [ -f "$docs/SOURCE.txt" ] && diff -r -q "$patches" "$docs/patches" >/dev/null
     exit 0
 fi
 
-"$root/scripts/install-packages" g++-mingw-w64-x86-64-posix make dpkg-dev
+"$root/tools/install_packages.sh" g++-mingw-w64-x86-64-posix make dpkg-dev
 
 rm -rf "${dir:?}"/*
 source=$("$root/tools/classic_sdl_source.sh" "$dir")

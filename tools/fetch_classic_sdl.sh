@@ -3,13 +3,13 @@
 # installing it: it cannot stand beside the default runtime, but it has the
 # same ABI, so the same binary runs on it through LD_LIBRARY_PATH. Prints the
 # directory that holds libSDL-1.2.so.0.
-#   scripts/fetch-classic-sdl DIR
+#   tools/fetch_classic_sdl.sh DIR
 #       Debian 12's libsdl1.2debian (bookworm), the last release that builds
 #       it from SDL 1.2.15's own source: later releases give that name to
 #       sdl12-compat. It is fetched from this machine's Debian mirror with a
-#       private apt configuration (scripts/private-apt), on every release
+#       private apt configuration (tools/private_apt.sh), on every release
 #       alike, and checked to be 1.2.15.
-#   scripts/fetch-classic-sdl --waiting DIR
+#   tools/fetch_classic_sdl.sh --waiting DIR
 #       the same Debian source (tools/classic_sdl_source.sh) built here with
 #       our patches in patches/classic-sdl/, whose SDL_WaitEvent blocks until
 #       an event comes instead of polling every 10 ms: video only (X11 and
@@ -23,8 +23,8 @@ if [ "${1:-}" = --waiting ]; then
     waiting=true
     shift
 fi
-[ $# -eq 1 ] || {
-    echo "usage: scripts/fetch-classic-sdl [--waiting] DIR" >&2
+{ [ $# -eq 1 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tools/fetch_classic_sdl.sh [--waiting] DIR" >&2
     exit 2
 }
 mkdir -p "$1"
@@ -33,19 +33,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 release=bookworm
 
 fail() {
-    echo "fetch-classic-sdl: $*" >&2
+    echo "tools/fetch_classic_sdl.sh: $*" >&2
     exit 1
 }
 
 if $waiting; then
     patches=$root/patches/classic-sdl
     library=$dir/prefix/lib/libSDL-1.2.so.0
-    "$root/scripts/install-packages" dpkg-dev
+    "$root/tools/install_packages.sh" dpkg-dev
     # What the build is made from: the patches, the helpers and the flags.
     key=$(cd "$root" && tools/build_key.sh patches/classic-sdl/* tools/classic_sdl_source.sh \
         tools/build_classic_sdl.sh tools/build_flags.sh)
     if [ ! -e "$library" ] || [ "$(cat "$dir/key" 2>/dev/null)" != "$key" ]; then
-        "$root/scripts/install-packages" gcc make libx11-dev libxext-dev libgl-dev
+        "$root/tools/install_packages.sh" gcc make libx11-dev libxext-dev libgl-dev
         rm -rf "${dir:?}"/*
         source=$("$root/tools/classic_sdl_source.sh" "$dir")
         # Debian's own configuration (debian/rules), less audio and what
@@ -65,10 +65,10 @@ fi
 library=$(find "$dir/root" -name 'libSDL-1.2.so.0' 2>/dev/null | head -n 1) || true
 if [ -z "$library" ]; then
     # Its own dependencies, beside those the default runtime already has.
-    "$root/scripts/install-packages" libcaca0 libasound2 libpulse0 libx11-6 libxext6
+    "$root/tools/install_packages.sh" libcaca0 libasound2 libpulse0 libx11-6 libxext6
     rm -rf "${dir:?}"/*
     mkdir -p "$dir/download"
-    APT_CONFIG=$("$root/scripts/private-apt" "$dir/apt" "$release")
+    APT_CONFIG=$("$root/tools/private_apt.sh" "$dir/apt" "$release")
     export APT_CONFIG
     (cd "$dir/download" && apt-get download -q libsdl1.2debian >&2)
     deb=$(find "$dir/download" -name 'libsdl1.2debian_*.deb')

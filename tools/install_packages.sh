@@ -11,6 +11,10 @@
 #   @capture  what the headless capture and the end-to-end tests need
 set -euo pipefail
 
+{ [ $# -ge 1 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tools/install_packages.sh PACKAGE|@build|@capture..." >&2
+    exit 2
+}
 packages=()
 for name in "$@"; do
     case "$name" in
@@ -41,13 +45,13 @@ done
 [ "${#missing[@]}" -gt 0 ] || exit 0
 
 if ! command -v apt-get >/dev/null 2>&1; then
-    echo "install-packages: apt-get not found; install these packages by hand: ${missing[*]}" >&2
+    echo "tools/install_packages.sh: apt-get not found; install these packages by hand: ${missing[*]}" >&2
     exit 1
 fi
 echo "Installing missing packages: ${missing[*]}" >&2
 # All of apt's output goes to stderr: the scripts that call this one print
 # the paths of what they make on stdout, and callers read those.
-apt_as_root="$(cd "$(dirname "$0")" && pwd)/apt-as-root"
+apt_as_root="$(cd "$(dirname "$0")" && pwd)/apt_as_root.sh"
 "$apt_as_root" update -q >&2
 chosen=()
 for package in "${missing[@]}"; do

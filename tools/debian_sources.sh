@@ -5,13 +5,20 @@
 # security suites where it has them. Other vendors' sources are left out. The
 # machine's sources are only read; when apt has never fetched its lists, they
 # are fetched first.
-#   scripts/debian-sources [RELEASE]
+#   tools/debian_sources.sh [RELEASE]
 # With RELEASE (a code name: bookworm, trixie, sid), the same mirrors with
 # that release's suites instead; unstable has no updates or security suites.
-#   scripts/debian-sources --release
+#   tools/debian_sources.sh --release
 # prints the code name of the machine's own release (sid on unstable).
 set -euo pipefail
 
+case "$#:${1:-}" in
+0: | 1:--release | 1:[!-]*) ;;
+*)
+    echo "usage: tools/debian_sources.sh [RELEASE | --release]" >&2
+    exit 2
+    ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 # The machine's own apt, whatever private configuration the caller uses.
 unset APT_CONFIG
@@ -34,11 +41,11 @@ sources() {
 }
 found=$(sources)
 if [ -z "$found" ]; then
-    "$root/scripts/apt-as-root" update -q >&2
+    "$root/tools/apt_as_root.sh" update -q >&2
     found=$(sources)
 fi
 [ -n "$found" ] || {
-    echo "debian-sources: this machine's apt has no Debian sources" >&2
+    echo "tools/debian_sources.sh: this machine's apt has no Debian sources" >&2
     exit 1
 }
 # The machine's release is the suite of its sources without a dash (its

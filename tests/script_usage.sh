@@ -1,0 +1,63 @@
+#!/bin/bash
+# Every command and helper of the project, given a wrong argument or none
+# where it needs some, prints one "usage:" line naming itself on stderr,
+# nothing on stdout, and exits with status 2 before it does anything else;
+# the commands the README gives also answer --help on stdout with status 0.
+#   tests/script_usage.sh SOURCE_DIR
+set -euo pipefail
+
+{ [ $# -eq 1 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tests/script_usage.sh SOURCE_DIR" >&2
+    exit 2
+}
+cd "$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Those that do their work without arguments, so are not run without any.
+without_arguments=" scripts/run scripts/test scripts/package scripts/bench scripts/release scripts/make-icon tools/debian_sources.sh "
+
+failed=0
+# Runs a command; fails the test unless it exits with the status given, with
+# a usage line naming the command on the stream given and nothing on the
+# other.
+expect_usage() {
+    local status=$1 stream=$2 name=$3 got=0
+    shift 3
+    timeout 30 "$name" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null || got=$?
+    local other=stdout
+    [ "$stream" = stderr ] || other=stderr
+    if [ "$got" -ne "$status" ] || ! grep -q "^usage: $name\\( \\|$\\)" "$work/$stream" ||
+        [ -s "$work/$other" ]; then
+        echo "$name $*: status $got (expected $status), stdout:" >&2
+        cat "$work/stdout" >&2
+        echo "stderr:" >&2
+        cat "$work/stderr" >&2
+        failed=1
+    fi
+}
+
+checked=0
+for name in scripts/* tools/* tests/*; do
+    { [ -f "$name" ] && [ -x "$name" ]; } || continue
+    head -c 2 "$name" | grep -q '^#!' || continue
+    checked=$((checked + 1))
+    case "$name" in
+    # Its arguments are the program's, which ignores them, except the web's.
+    scripts/run) expect_usage 2 stderr "$name" --web --no-such-option ;;
+    *) expect_usage 2 stderr "$name" --no-such-option ;;
+    esac
+    case "$without_arguments" in
+    *" $name "*) ;;
+    *) expect_usage 2 stderr "$name" ;;
+    esac
+    case "$name" in
+    scripts/*) expect_usage 0 stdout "$name" --help ;;
+    esac
+done
+[ "$checked" -gt 0 ] || {
+    echo "no scripts found in $PWD" >&2
+    exit 1
+}
+[ "$failed" -eq 0 ] || exit 1
+echo "$checked scripts say usage: and exit 2 on a wrong argument"
