@@ -17,7 +17,7 @@ build=$2
 native=$3
 out=$4
 package=$(ls "$build"/square_*_"$arch".deb)
-lintian --fail-on error --no-tag-display-limit "$package"
+lintian --fail-on error,warning --tag-display-limit 0 "$package"
 [ "$(dpkg-deb -f "$package" Architecture)" = "$arch" ] || {
     echo "$package is not for $arch"
     exit 1

@@ -173,7 +173,7 @@ package)
                 cmake --build build/call-log --target call_log'
         call_log="$root$clone/build/call-log/tests/call_log/libcall_log.so"
     fi
-    lintian --fail-on error --no-tag-display-limit "$package"
+    lintian --fail-on error,warning --tag-display-limit 0 "$package"
     unpacked=$(mktemp -d)
     dpkg-deb -x "$package" "$unpacked"
     hardened=0

@@ -18,7 +18,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 failed=0
 for file in bin/square share/applications/square.desktop \
-    share/icons/hicolor/256x256/apps/square.png share/man/man1/square.1.gz \
+    share/icons/hicolor/256x256/apps/square.png share/metainfo/org.example.square.metainfo.xml \
+    share/man/man1/square.1.gz \
     share/doc/square/copyright share/doc/square/changelog.gz; do
     if [ ! -f "$prefix/$file" ]; then
         echo "not installed: $file"
@@ -30,6 +31,10 @@ done
 [ -x "$prefix/bin/square" ] || { echo "bin/square is not executable"; exit 1; }
 [ -z "$hardening" ] || "$(dirname "$0")/hardening_check.sh" "$hardening" "$prefix/bin/square"
 desktop-file-validate "$prefix/share/applications/square.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/org.example.square.metainfo.xml" >/dev/null || {
+    appstreamcli validate --no-net "$prefix/share/metainfo/org.example.square.metainfo.xml"
+    exit 1
+}
 case $(file -b "$prefix/share/icons/hicolor/256x256/apps/square.png") in
 "PNG image data, 256 x 256,"*) ;;
 *) echo "the icon is not a 256 x 256 PNG"; exit 1 ;;

@@ -22,12 +22,16 @@ arm64:2:[!-]* | armhf:2:[!-]*) arch=$1 ;;
 esac
 mkdir -p "$2"
 dir=$(cd "$2" && pwd)
-if [ -f "$dir/complete" ]; then
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/install_packages.sh" dpkg-dev
+# What the sysroot is made from: this script, with its package lists, and
+# the apt helpers it fetches with.
+key=$(cd "$root" && tools/build_key.sh tools/fetch_arm_sysroot.sh tools/private_apt.sh \
+    tools/debian_sources.sh)
+if [ "$(cat "$dir/complete" 2>/dev/null)" = "$key" ]; then
     echo "$dir"
     exit 0
 fi
-root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install_packages.sh" dpkg-dev
 own_release=$("$root/tools/debian_sources.sh" --release)
 triple=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
 # The C++ library of the cross compiler's version, which is the machine's own.
@@ -94,5 +98,5 @@ if [ -d "$dir/classic-sdl/lib" ]; then
     cp -a "$dir/classic-sdl/lib/." "$dir/classic-sdl/usr/lib/"
     rm -rf "$dir/classic-sdl/lib"
 fi
-touch "$dir/complete"
+echo "$key" >"$dir/complete"
 echo "$dir"

@@ -62,8 +62,12 @@ if $waiting; then
     exit 0
 fi
 
+"$root/tools/install_packages.sh" dpkg-dev
+# What the download is made from: this script and the apt helpers.
+key=$(cd "$root" && tools/build_key.sh tools/fetch_classic_sdl.sh tools/private_apt.sh \
+    tools/debian_sources.sh)
 library=$(find "$dir/root" -name 'libSDL-1.2.so.0' 2>/dev/null | head -n 1) || true
-if [ -z "$library" ]; then
+if [ -z "$library" ] || [ "$(cat "$dir/key" 2>/dev/null)" != "$key" ]; then
     # Its own dependencies, beside those the default runtime already has.
     "$root/tools/install_packages.sh" libcaca0 libasound2 libpulse0 libx11-6 libxext6
     rm -rf "${dir:?}"/*
@@ -81,5 +85,6 @@ if [ -z "$library" ]; then
     dpkg -x "$deb" "$dir/root"
     library=$(find "$dir/root" -name 'libSDL-1.2.so.0' | head -n 1) || true
     [ -n "$library" ] || fail "libsdl1.2debian $version holds no libSDL-1.2.so.0"
+    echo "$key" >"$dir/key"
 fi
 dirname "$library"

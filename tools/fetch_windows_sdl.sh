@@ -7,7 +7,8 @@
 # classic runtime with our patches (tools/classic_sdl_source.sh: Debian 12's
 # libsdl1.2, whatever the machine's release) with the mingw-w64 cross
 # compiler. The patches in patches/classic-sdl/ are shipped beside the
-# library; a change to them builds it again.
+# library; a change to them, to this script or to the helpers it builds
+# with builds it again.
 set -euo pipefail
 
 { [ $# -eq 1 ] && [ "${1#-}" = "$1" ]; } || {
@@ -20,12 +21,17 @@ prefix=$dir/prefix
 root=$(cd "$(dirname "$0")/.." && pwd)
 patches=$root/patches/classic-sdl
 docs=$prefix/share/doc/SDL
-if [ -f "$docs/SOURCE.txt" ] && diff -r -q "$patches" "$docs/patches" >/dev/null 2>&1; then
+"$root/tools/install_packages.sh" dpkg-dev
+# What the build is made from: the patches, this script and the helpers it
+# builds with.
+key=$(cd "$root" && tools/build_key.sh patches/classic-sdl/* tools/fetch_windows_sdl.sh \
+    tools/classic_sdl_source.sh tools/build_classic_sdl.sh)
+if [ -f "$docs/SOURCE.txt" ] && [ "$(cat "$dir/key" 2>/dev/null)" = "$key" ]; then
     echo "$prefix"
     exit 0
 fi
 
-"$root/tools/install_packages.sh" g++-mingw-w64-x86-64-posix make dpkg-dev
+"$root/tools/install_packages.sh" g++-mingw-w64-x86-64-posix make
 
 rm -rf "${dir:?}"/*
 source=$("$root/tools/classic_sdl_source.sh" "$dir")
@@ -59,4 +65,5 @@ SDL 1.2 is free software under the GNU Lesser General Public License,
 version 2.1 (SDL-COPYING.txt beside it). Its complete source is that package,
 in Debian's archive of source packages, and those patches.
 EOF
+echo "$key" >"$dir/key"
 echo "$prefix"
