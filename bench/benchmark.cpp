@@ -30,7 +30,8 @@
 #include <sstream>
 #include <thread>
 
-using namespace testkit;
+using namespace window_kit;
+using namespace run_kit;
 using Clock = std::chrono::steady_clock;
 
 namespace

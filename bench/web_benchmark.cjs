@@ -16,12 +16,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { pathToFileURL } = require('node:url');
-const { instrumentedCopy, launch, serve } = require('../tests/kit/browser_page.cjs');
-
-// Lighthouse, pinned with the web tests' drivers.
-const webTests = path.join(__dirname, '..', 'tests', 'web');
-const lighthouseModule = (name) => import(pathToFileURL(require.resolve(name, { paths: [webTests] })).href);
+const { importDriver: lighthouseModule, instrumentedCopy, launch, serve } = require('../run_kit/browser_page.cjs');
 
 const [pageFolder, referencePage, jsonPath, ...options] = process.argv.slice(2);
 const runsAt = options.indexOf('--runs');

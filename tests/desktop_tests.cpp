@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <thread>
 
+using namespace window_kit;
+using namespace run_kit;
 using namespace testkit;
 
 namespace

@@ -171,7 +171,7 @@ package)
         logged "$cache/$release-call-log-build.log" as_user user /home/newcomer "$clone" \
             sh -c 'cmake -S . -B build/call-log -DSQUARE_BUILD_CALL_LOG=ON &&
                 cmake --build build/call-log --target call_log'
-        call_log="$root$clone/build/call-log/tests/call_log/libcall_log.so"
+        call_log="$root$clone/build/call-log/run_kit/call_log/libcall_log.so"
     fi
     lintian --fail-on error,warning --tag-display-limit 0 "$package"
     unpacked=$(mktemp -d)

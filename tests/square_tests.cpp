@@ -21,6 +21,8 @@
 #include <sstream>
 #include <thread>
 
+using namespace window_kit;
+using namespace run_kit;
 using namespace testkit;
 
 TEST(Window, HasItsTitleAndAFixedSizeOf640By480)

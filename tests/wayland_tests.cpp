@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace window_kit;
+using namespace run_kit;
 using namespace testkit;
 
 namespace

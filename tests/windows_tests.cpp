@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+using namespace window_kit;
+using namespace run_kit;
 using namespace testkit;
 
 namespace

@@ -31,7 +31,7 @@ constexpr int no_window_status = 4;
 
 int main(int argc, char** argv)
 {
-    using namespace testkit;
+    using namespace window_kit;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s OUTPUT.png PROGRAM [ARGUMENT...]\n", argv[0]);
         return 2;
@@ -84,9 +84,9 @@ int main(int argc, char** argv)
             }
             const std::optional<int> status = program.wait(0ms);
             finish(status);
-            const std::string why =
-                stopped ? "none showed within 30 s, and the program was stopped"
-                        : "the program ended first, with status " + std::to_string(status.value_or(1));
+            const std::string why = stopped ? "none showed within 30 s, and the program was stopped"
+                                            : "the program ended first, with status " +
+                                                  std::to_string(status.value_or(1));
             std::fprintf(stderr, "capture_headless: no window titled \"%s\" showed: %s\n",
                          window_title.c_str(), why.c_str());
             return no_window_status;

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace testkit
+namespace window_kit
 {
 
 namespace
@@ -281,4 +281,4 @@ std::vector<std::string> mapped_files(pid_t pid)
     return files;
 }
 
-} // namespace testkit
+} // namespace window_kit

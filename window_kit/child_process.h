@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace testkit
+namespace window_kit
 {
 
 using namespace std::chrono_literals;
@@ -96,4 +96,4 @@ long context_switches(pid_t pid);
 // "exit status 1", "killed by signal 11 (Segmentation fault)", "still running".
 std::string describe_status(std::optional<int> status);
 
-} // namespace testkit
+} // namespace window_kit

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace testkit
+namespace window_kit
 {
 
 namespace
@@ -137,4 +137,4 @@ Observed watch_for_picture(XClient& client, WindowId window, std::chrono::millis
     }
 }
 
-} // namespace testkit
+} // namespace window_kit

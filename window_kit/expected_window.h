@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace testkit
+namespace window_kit
 {
 
 // The title's bytes as UTF-8: the e-acute is 0xC3 0xA9.
@@ -65,4 +65,4 @@ struct Observed {
 };
 Observed watch_for_picture(XClient& client, WindowId window, std::chrono::milliseconds timeout);
 
-} // namespace testkit
+} // namespace window_kit

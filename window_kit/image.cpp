@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace testkit
+namespace window_kit
 {
 
 std::string to_string(const Rgb& colour)
@@ -77,4 +77,4 @@ Image load_png(const std::string& path)
     return image;
 }
 
-} // namespace testkit
+} // namespace window_kit

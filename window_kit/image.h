@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace testkit
+namespace window_kit
 {
 
 struct Rgb {
@@ -33,4 +33,4 @@ void save_png(const Image& image, const std::string& path);
 // page); throws std::runtime_error on failure.
 Image load_png(const std::string& path);
 
-} // namespace testkit
+} // namespace window_kit

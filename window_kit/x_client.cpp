@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace testkit
+namespace window_kit
 {
 
 namespace
@@ -360,4 +360,4 @@ bool XClient::wait_for_owner(const char* selection, std::chrono::milliseconds ti
     return true;
 }
 
-} // namespace testkit
+} // namespace window_kit

@@ -13,7 +13,7 @@
 // code, so they stay inside x_client.cpp.
 struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name for Display
 
-namespace testkit
+namespace window_kit
 {
 
 using namespace std::chrono_literals;
@@ -82,4 +82,4 @@ class XClient
     _XDisplay* display_ = nullptr;
 };
 
-} // namespace testkit
+} // namespace window_kit

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace testkit
+namespace window_kit
 {
 
 Xvfb::Xvfb(std::chrono::milliseconds timeout)
@@ -76,4 +76,4 @@ void Xvfb::kill_now()
     server_->wait(10s);
 }
 
-} // namespace testkit
+} // namespace window_kit

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace testkit
+namespace window_kit
 {
 
 class Xvfb
@@ -38,4 +38,4 @@ class Xvfb
     std::string display_;
 };
 
-} // namespace testkit
+} // namespace window_kit

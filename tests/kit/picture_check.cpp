@@ -31,7 +31,7 @@ namespace
 
 // "LEFT,TOP,WIDTH,HEIGHT" into the part of `image` it names, which must lie
 // inside it.
-testkit::Image region_of(const testkit::Image& image, const std::string& region)
+window_kit::Image region_of(const window_kit::Image& image, const std::string& region)
 {
     int left = 0;
     int top = 0;
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments == std::vector<std::string>{"--title"}) {
-        std::printf("%s\n", testkit::window_title.c_str());
+        std::printf("%s\n", window_kit::window_title.c_str());
         return 0;
     }
     bool scaled = false;
@@ -87,12 +87,12 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        testkit::Image image = testkit::load_png(arguments[0]);
+        window_kit::Image image = window_kit::load_png(arguments[0]);
         if (!region.empty()) {
             image = region_of(image, region);
         }
-        const std::string differences = scaled ? testkit::scaled_picture_differences(image)
-                                               : testkit::picture_differences(image, 10, scale);
+        const std::string differences = scaled ? window_kit::scaled_picture_differences(image)
+                                               : window_kit::picture_differences(image, 10, scale);
         if (differences.empty()) {
             return 0;
         }

@@ -18,6 +18,8 @@
 namespace testkit
 {
 
+using namespace std::chrono_literals;
+
 // The running test's name, fit for a file name: "Suite.Name", '/' as '_'.
 inline std::string test_name()
 {
@@ -31,13 +33,13 @@ inline std::string test_name()
     return name;
 }
 
-inline void press_key(XClient& client, const char* key)
+inline void press_key(window_kit::XClient& client, const char* key)
 {
     client.key(key, true);
     client.key(key, false);
 }
 
-inline void click(XClient& client, unsigned int button)
+inline void click(window_kit::XClient& client, unsigned int button)
 {
     client.button(button, true);
     client.button(button, false);
@@ -47,7 +49,7 @@ inline void click(XClient& client, unsigned int button)
 // in order (other events, such as focus changes, may come in between).
 struct InputCase {
     const char* name = nullptr;
-    std::function<void(XClient&, WindowId)> send;
+    std::function<void(window_kit::XClient&, window_kit::WindowId)> send;
     std::vector<unsigned> events;
 };
 
@@ -62,28 +64,28 @@ inline const std::vector<InputCase>& input_cases()
 {
     static const std::vector<InputCase> cases = {
         {"PointerMotion",
-         [](XClient& client, WindowId window) {
+         [](window_kit::XClient& client, window_kit::WindowId window) {
              client.move_pointer(window, 100, 100);
              client.move_pointer(window, 500, 400);
          },
          {SDL_MOUSEMOTION, SDL_MOUSEMOTION}},
         {"Escape",
-         [](XClient& client, WindowId) { press_key(client, "Escape"); },
+         [](window_kit::XClient& client, window_kit::WindowId) { press_key(client, "Escape"); },
          {SDL_KEYDOWN, SDL_KEYUP}},
         {"LetterQ",
-         [](XClient& client, WindowId) { press_key(client, "q"); },
+         [](window_kit::XClient& client, window_kit::WindowId) { press_key(client, "q"); },
          {SDL_KEYDOWN, SDL_KEYUP}},
         {"Space",
-         [](XClient& client, WindowId) { press_key(client, "space"); },
+         [](window_kit::XClient& client, window_kit::WindowId) { press_key(client, "space"); },
          {SDL_KEYDOWN, SDL_KEYUP}},
         {"LeftButton",
-         [](XClient& client, WindowId) { click(client, 1); },
+         [](window_kit::XClient& client, window_kit::WindowId) { click(client, 1); },
          {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
         {"RightButton",
-         [](XClient& client, WindowId) { click(client, 3); },
+         [](window_kit::XClient& client, window_kit::WindowId) { click(client, 3); },
          {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
         {"WheelUp",
-         [](XClient& client, WindowId) { click(client, 4); },
+         [](window_kit::XClient& client, window_kit::WindowId) { click(client, 4); },
          {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
     };
     return cases;
@@ -91,36 +93,39 @@ inline const std::vector<InputCase>& input_cases()
 
 // The window's title in _NET_WM_NAME, as UTF-8, and its fixed size: 640 x
 // 480, with minimum and maximum size hints that keep it so.
-inline void expect_title_and_fixed_size(XClient& client, WindowId window)
+inline void expect_title_and_fixed_size(window_kit::XClient& client, window_kit::WindowId window)
 {
     const auto name = client.property(window, "_NET_WM_NAME");
     ASSERT_TRUE(name.has_value()) << "the window has no _NET_WM_NAME";
     EXPECT_EQ(name->second, "UTF8_STRING");
-    EXPECT_EQ(name->first, window_title);
+    EXPECT_EQ(name->first, window_kit::window_title);
 
-    EXPECT_EQ(client.size(window), std::make_pair(window_width, window_height));
-    const SizeHints hints = client.size_hints(window);
-    const auto size = std::make_optional(std::make_pair(window_width, window_height));
+    EXPECT_EQ(client.size(window),
+              std::make_pair(window_kit::window_width, window_kit::window_height));
+    const window_kit::SizeHints hints = client.size_hints(window);
+    const auto size =
+        std::make_optional(std::make_pair(window_kit::window_width, window_kit::window_height));
     EXPECT_EQ(hints.minimum, size) << "the window can be made smaller";
     EXPECT_EQ(hints.maximum, size) << "the window can be made larger";
 }
 
 // Where the run was and what it logged and printed, for the message of a
 // failed assertion.
-inline std::string evidence(const SquareRun& run)
+inline std::string evidence(const run_kit::SquareRun& run)
 {
-    return "\nrun " + run.description() + "\ncall log:\n" + numbered(run.log_text()) + "stderr:\n" +
-           const_cast<SquareRun&>(run).program().standard_error();
+    return "\nrun " + run.description() + "\ncall log:\n" + run_kit::numbered(run.log_text()) +
+           "stderr:\n" + const_cast<run_kit::SquareRun&>(run).program().standard_error();
 }
 
 // Checks the end of a good run, however it was asked to end: the quit event's
 // own frame, SDL_Quit, exit status 0, and nothing printed.
-inline void expect_clean_end(SquareRun& run, std::optional<int> status)
+inline void expect_clean_end(run_kit::SquareRun& run, std::optional<int> status)
 {
-    EXPECT_EQ(status, std::optional<int>(0)) << describe_status(status) << evidence(run);
-    const CallLog log = run.log();
+    EXPECT_EQ(status, std::optional<int>(0))
+        << window_kit::describe_status(status) << evidence(run);
+    const run_kit::CallLog log = run.log();
     EXPECT_EQ(log.problem, "") << evidence(run);
-    EXPECT_EQ(log.startup, startup_calls) << evidence(run);
+    EXPECT_EQ(log.startup, run_kit::startup_calls) << evidence(run);
     ASSERT_FALSE(log.events.empty()) << evidence(run);
     EXPECT_EQ(log.events.back(), SDL_QUIT)
         << "the last frame follows the quit event" << evidence(run);
@@ -130,7 +135,7 @@ inline void expect_clean_end(SquareRun& run, std::optional<int> status)
 }
 
 // Closes the window as a window manager does and checks the end of the run.
-inline void expect_clean_close(SquareRun& run)
+inline void expect_clean_close(run_kit::SquareRun& run)
 {
     expect_clean_end(run, run.close());
 }

@@ -1,5 +1,5 @@
 // End-to-end tests of the web page in one browser engine (Chromium, Firefox
-// or WebKit, see tests/kit/browser_page.cjs): the page is served from
+// or WebKit, see run_kit/browser_page.cjs): the page is served from
 // 127.0.0.1 by the server that scripts/run --web starts (and opened from
 // disk), drawn with WebGL, driven with real input and read back as pixels.
 // Where an engine cannot show something, the case says so.
@@ -17,8 +17,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
-import axe from 'axe-core';
-import kit from '../kit/browser_page.cjs';
+import kit from '../../run_kit/browser_page.cjs';
+
+const axe = kit.requireDriver('axe-core');
 
 const engine = process.env.SQUARE_BROWSER || 'chromium';
 const pageDir = process.env.SQUARE_WEB_PAGE;
@@ -495,7 +496,7 @@ test('the page has a strict Content-Security-Policy, and nothing it does breaks 
 test('Lighthouse scores 100 for accessibility, best practices and SEO', {
   skip: engine !== 'chromium' && 'Lighthouse audits in Chromium only',
 }, async () => {
-  const { default: lighthouse } = await import('lighthouse');
+  const { default: lighthouse } = await kit.importDriver('lighthouse');
   const { child, address } = await kit.serve(path.resolve(pageDir));
   const tab = await browser.open('about:blank');
   try {

@@ -25,10 +25,18 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { createRequire } = require('node:module');
+const { pathToFileURL } = require('node:url');
 
-// The browser drivers are the web tests' packages, pinned in
-// tests/web/package-lock.json and installed there by npm (see scripts/test).
-const requireDriver = createRequire(path.join(__dirname, '..', 'web', 'package.json'));
+// The browser drivers and the audits, pinned in run_kit/package-lock.json
+// and installed by tools/install_browser_drivers.sh into the folder named by
+// SQUARE_BROWSER_DRIVERS (build/browser-drivers by default).
+const driverFolder = process.env.SQUARE_BROWSER_DRIVERS || path.join(__dirname, '..', 'build', 'browser-drivers');
+if (!fs.existsSync(path.join(driverFolder, 'node_modules'))) {
+  throw new Error(`no browser drivers in ${driverFolder}: run tools/install_browser_drivers.sh ${driverFolder}`);
+}
+const requireDriver = createRequire(path.join(driverFolder, 'package.json'));
+// The same for an ES module (Lighthouse), or one of its files.
+const importDriver = (name) => import(pathToFileURL(requireDriver.resolve(name)).href);
 const { Builder, Button, Key, Origin } = requireDriver('selenium-webdriver');
 const puppeteer = () => requireDriver('puppeteer-core');
 
@@ -48,7 +56,7 @@ function firstLine(child, stream, name) {
 // The server of scripts/run --web (Debian's python3) on `folder`; resolves
 // with the child and the address once the server has printed it.
 async function serve(folder) {
-  const script = path.join(__dirname, '..', '..', 'tools', 'serve_page.py');
+  const script = path.join(__dirname, '..', 'tools', 'serve_page.py');
   const child = spawn('/usr/bin/python3', [script, folder], { stdio: ['ignore', 'pipe', 'ignore'] });
   return { child, address: await firstLine(child, child.stdout, 'serve_page.py') };
 }
@@ -599,4 +607,6 @@ async function connectWebKit(port, webgl) {
   }
 }
 
-module.exports = { serve, instrument, instrumentedCopy, launch, engines: ['chromium', 'firefox', 'webkit'] };
+module.exports = {
+  serve, instrument, instrumentedCopy, launch, requireDriver, importDriver, engines: ['chromium', 'firefox', 'webkit'],
+};

@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
-namespace testkit
+namespace run_kit
 {
+
+using namespace std::chrono_literals;
 
 class Desktop
 {
@@ -46,7 +48,7 @@ class Desktop
     }
     // Where a program finds this desktop: DISPLAY, or the Wayland socket and
     // SDL's Wayland driver; the other kind of display is unset.
-    Environment program_environment() const;
+    window_kit::Environment program_environment() const;
     // A window manager frames and places the windows.
     bool managed() const
     {
@@ -70,22 +72,22 @@ class Desktop
 
     // Sway only: what the output shows (grim), a request to sway (swaymsg)
     // and its answer, and keys typed on a virtual keyboard (wtype).
-    std::optional<Image> screenshot();
+    std::optional<window_kit::Image> screenshot();
     std::string sway_message(const std::vector<std::string>& arguments);
     void type(const std::vector<std::string>& wtype_arguments);
 
   private:
     std::string kind_;
-    TemporaryDirectory directory_;
-    std::unique_ptr<Xvfb> xvfb_;
-    std::unique_ptr<ChildProcess> weston_;
-    std::unique_ptr<ChildProcess> sway_;
-    Environment wayland_;
-    std::unique_ptr<ChildProcess> window_manager_;
-    std::unique_ptr<ChildProcess> compositing_manager_;
+    window_kit::TemporaryDirectory directory_;
+    std::unique_ptr<window_kit::Xvfb> xvfb_;
+    std::unique_ptr<window_kit::ChildProcess> weston_;
+    std::unique_ptr<window_kit::ChildProcess> sway_;
+    window_kit::Environment wayland_;
+    std::unique_ptr<window_kit::ChildProcess> window_manager_;
+    std::unique_ptr<window_kit::ChildProcess> compositing_manager_;
     // Held open for the desktop's lifetime: Xwayland ends with its last client.
-    std::unique_ptr<XClient> client_;
+    std::unique_ptr<window_kit::XClient> client_;
     std::string display_;
 };
 
-} // namespace testkit
+} // namespace run_kit

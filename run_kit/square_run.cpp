@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <thread>
 
-namespace testkit
+using namespace window_kit;
+
+namespace run_kit
 {
 
 SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environment& environment)
@@ -174,7 +176,7 @@ WindowId SquareRun::window()
                 return log.startup.size() >= startup_calls.size() || !log.events.empty();
             });
         }
-        window_ = client_->find_window(window_title, 20s);
+        window_ = client_->find_window(window_title, std::chrono::seconds(20));
     }
     return window_;
 }
@@ -216,4 +218,4 @@ std::optional<int> SquareRun::close(std::chrono::milliseconds timeout)
     return program_->wait(timeout);
 }
 
-} // namespace testkit
+} // namespace run_kit

@@ -12,7 +12,9 @@
 #include <thread>
 #include <utility>
 
-namespace testkit
+using namespace window_kit;
+
+namespace run_kit
 {
 
 namespace
@@ -244,4 +246,4 @@ void Desktop::kill_now()
     }
 }
 
-} // namespace testkit
+} // namespace run_kit

@@ -2,7 +2,9 @@
 
 #include "child_process.h"
 
-namespace testkit
+using namespace window_kit;
+
+namespace run_kit
 {
 
 std::string desktop_kind()
@@ -52,12 +54,12 @@ std::string windows_dir()
 
 std::string wine_prefix()
 {
-    return TEST_ARTIFACT_DIR "/wineprefix";
+    return RUN_ARTIFACT_DIR "/wineprefix";
 }
 
 std::string artifact_dir()
 {
-    return TEST_ARTIFACT_DIR;
+    return RUN_ARTIFACT_DIR;
 }
 
-} // namespace testkit
+} // namespace run_kit

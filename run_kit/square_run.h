@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
-namespace testkit
+namespace run_kit
 {
+
+using namespace std::chrono_literals;
 
 class SquareRun
 {
@@ -24,7 +26,7 @@ class SquareRun
     // Starts the program with `arguments`; `environment` is applied on top of
     // this process's own, after DISPLAY and the call log are set up.
     explicit SquareRun(const std::vector<std::string>& arguments = {},
-                       const Environment& environment = {});
+                       const window_kit::Environment& environment = {});
     // Under Wine, also ends the prefix's wineserver, so that the next run
     // starts afresh.
     ~SquareRun();
@@ -35,19 +37,19 @@ class SquareRun
     {
         return *desktop_;
     }
-    ChildProcess& program()
+    window_kit::ChildProcess& program()
     {
         return *program_;
     }
     // An X client of the desktop's X server; there is none on sway.
-    XClient& client()
+    window_kit::XClient& client()
     {
         return *client_;
     }
 
     // The environment the program was started with, for a helper that must
     // run beside it in the same session (the same Wine prefix, say).
-    const Environment& environment() const
+    const window_kit::Environment& environment() const
     {
         return environment_;
     }
@@ -88,7 +90,7 @@ class SquareRun
     // The program's window, found once the video-mode call has returned (one
     // SDL 1.2 runtime makes its window anew inside that call); 0 if it never
     // shows, and on a desktop without X.
-    WindowId window();
+    window_kit::WindowId window();
     // Waits until the window shows the expected picture. Empty on success;
     // otherwise the differences in the last frame read, which is saved at
     // artifact_path(name), and the renderer that drew it.
@@ -104,14 +106,14 @@ class SquareRun
 
   private:
     std::unique_ptr<Desktop> desktop_;
-    TemporaryDirectory directory_;
+    window_kit::TemporaryDirectory directory_;
     std::string windows_folder_;
     std::string log_path_;
-    Environment environment_;
+    window_kit::Environment environment_;
     std::chrono::steady_clock::time_point started_;
-    std::unique_ptr<ChildProcess> program_;
-    std::unique_ptr<XClient> client_;
-    WindowId window_ = 0;
+    std::unique_ptr<window_kit::ChildProcess> program_;
+    std::unique_ptr<window_kit::XClient> client_;
+    window_kit::WindowId window_ = 0;
 };
 
-} // namespace testkit
+} // namespace run_kit

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace testkit
+namespace run_kit
 {
 
 // The desktop the tests of this run use: $SQUARE_DESKTOP, or "bare".
@@ -43,4 +43,4 @@ std::string wine_prefix();
 // Where tests leave evidence for a person to look at, such as PNGs of wrong frames.
 std::string artifact_dir();
 
-} // namespace testkit
+} // namespace run_kit

@@ -6,7 +6,9 @@
 
 #include <sstream>
 
-namespace testkit
+using namespace window_kit;
+
+namespace run_kit
 {
 
 // window_title is defined, by the include above, before this: it is
@@ -110,4 +112,4 @@ std::string numbered(const std::string& text)
     return out;
 }
 
-} // namespace testkit
+} // namespace run_kit

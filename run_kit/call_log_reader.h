@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testkit
+namespace run_kit
 {
 
 // The start-up calls of a run in which everything succeeds.
@@ -36,4 +36,4 @@ CallLog read_call_log(const std::string& path);
 // The log as numbered lines, for failure messages.
 std::string numbered(const std::string& text);
 
-} // namespace testkit
+} // namespace run_kit
