@@ -42,8 +42,8 @@ if $waiting; then
     library=$dir/prefix/lib/libSDL-1.2.so.0
     "$root/tools/install_packages.sh" dpkg-dev
     # What the build is made from: the patches, the helpers and the flags.
-    key=$(cd "$root" && tools/build_key.sh patches/classic-sdl/* tools/classic_sdl_source.sh \
-        tools/build_classic_sdl.sh tools/build_flags.sh)
+    key=$(cd "$root" && tools/build_key.sh patches/classic-sdl/* tools/fetch_classic_sdl.sh \
+        tools/classic_sdl_source.sh tools/build_classic_sdl.sh tools/build_flags.sh)
     if [ ! -e "$library" ] || [ "$(cat "$dir/key" 2>/dev/null)" != "$key" ]; then
         "$root/tools/install_packages.sh" gcc make libx11-dev libxext-dev libgl-dev
         rm -rf "${dir:?}"/*

@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+"""Holds the docs to what the code says, wherever a script can read both.
+
+    tests/docs_claims.py SOURCE_DIR BUILD_DIR
+
+Each check names the doc and the code that disagree: the CMake options and
+presets (docs/install.md), the test labels and the tests the docs cite
+(docs/testing.md and every page), the files `cmake --install` puts in place
+(docs/install.md), the exit statuses (the README, the manual page), the
+patch series (the Windows read-me, docs/performance.md), the static checks
+(the option's help text), the build packages (docs/install.md) and what each
+cached build is keyed on.
+"""
+
+import glob
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+
+def read(root, name):
+    with open(os.path.join(root, name), encoding="utf-8") as text:
+        return text.read()
+
+
+def check_options(root, problems):
+    install = read(root, "docs/install.md")
+    cmake = read(root, "CMakeLists.txt") + read(root, "tests/CMakeLists.txt")
+    options = set(re.findall(r"^\s*option\((\w+)", cmake, re.M))
+    options |= set(re.findall(r'^\s*set\((SQUARE_\w+) "[^"]*" CACHE (?:PATH|FILEPATH)', cmake, re.M))
+    documented = set(re.findall(r"`-D(\w+)=", install))
+    for name in sorted(options - documented):
+        problems.append(f"docs/install.md: the CMake option {name} is not in the options table")
+    for name in sorted(documented - options):
+        problems.append(f"docs/install.md: -D{name} is in the options table, but no CMakeLists.txt has it")
+    # The static checks, as the option's help text and the table name them.
+    checks = re.findall(r"add_test\(NAME static:([\w-]+)", read(root, "tests/CMakeLists.txt"))
+    help_text = re.search(r'option\(SQUARE_STATIC_CHECKS "([^"]*)"', cmake).group(1)
+    row = re.search(r"^\| `-DSQUARE_STATIC_CHECKS=ON` \|(.*)$", install, re.M).group(1)
+    for check in checks:
+        if check not in help_text:
+            problems.append(f"CMakeLists.txt: the help text of SQUARE_STATIC_CHECKS leaves out {check}")
+        if check not in row:
+            problems.append(f"docs/install.md: the SQUARE_STATIC_CHECKS row leaves out {check}")
+
+
+def check_presets(root, problems):
+    install = read(root, "docs/install.md")
+    presets = [preset["name"] for preset in json.loads(read(root, "CMakePresets.json"))["configurePresets"]]
+    for preset in presets:
+        if f"`cmake --preset {preset}`" not in install:
+            problems.append(f"docs/install.md: the preset {preset} is not in the presets table")
+
+
+def label_lists(root):
+    """The labels scripts/test runs, from its lists."""
+    script = read(root, "scripts/test")
+    labels = set()
+    for name in ("every_build", "runtimes", "ci_only", "clang_only", "quick_labels"):
+        found = re.search(r"^%s=\(([^)]*)\)" % name, script, re.M)
+        labels |= set(found.group(1).split())
+    return labels
+
+
+def check_labels(root, build, problems):
+    listed = label_lists(root)
+    testing = read(root, "docs/testing.md")
+    for label in sorted(listed):
+        if f"`{label}`" not in testing:
+            problems.append(f"docs/testing.md: the label {label} of scripts/test is not described")
+    out = subprocess.run(["ctest", "--print-labels"], cwd=build, capture_output=True, text=True, check=True)
+    for label in re.findall(r"^\s+(\S+)$", out.stdout, re.M):
+        if label not in listed:
+            problems.append(f"scripts/test: the label {label} of {build} is in none of its lists")
+
+
+def check_cited_tests(root, problems):
+    sources = "".join(read(root, name) for name in glob.glob("tests/*.cpp", root_dir=root))
+    defined = set(re.findall(r"^TEST(?:_P|_F)?\((\w+), (\w+)\)", sources, re.M))
+    pages = ["README.md"] + sorted(glob.glob("docs/*.md", root_dir=root))
+    for page in pages:
+        for quoted in re.findall(r"`([^`\n]+)`", read(root, page)):
+            # A test as the docs cite it: Suite.Name, perhaps with its
+            # parameter's suite before it and a group's prefix.
+            found = re.fullmatch(r"(?:[\w-]+:)*(?:\w+/)?([A-Z]\w+)\.([A-Z]\w+)(?:/.*|\*|….*)?", quoted)
+            if found and (found.group(1), found.group(2)) not in defined:
+                problems.append(f"{page}: cites the test {quoted}, which no tests/*.cpp defines")
+
+
+def check_installed_files(root, build, problems):
+    install = read(root, "docs/install.md")
+    section = install.split("From a build, with CMake", 1)[1].split("\n## ", 1)[0]
+    documented = set(re.findall(r"^- `([^`]+)`", section, re.M))
+    with tempfile.TemporaryDirectory() as prefix:
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, capture_output=True)
+        installed = {
+            os.path.relpath(os.path.join(folder, name), prefix)
+            for folder, _, names in os.walk(prefix)
+            for name in names
+        }
+    for name in sorted(installed - documented):
+        problems.append(f"docs/install.md: cmake --install puts {name} in place, and the list leaves it out")
+    for name in sorted(documented - installed):
+        problems.append(f"docs/install.md: lists {name}, which cmake --install does not put in place")
+
+
+def check_statuses(root, problems):
+    readme = read(root, "README.md")
+    capture = read(root, "tools/capture_headless.cpp")
+    for name, status in re.findall(r"constexpr int (\w+_status) = (\d+);", capture):
+        if f"status {status}" not in readme:
+            problems.append(f"README.md: the capture's {name} ({status}) is not among scripts/run's statuses")
+    program = set(re.findall(r"\breturn (\d+);", read(root, "src/main.cpp")))
+    manual = set(re.findall(r"^\.SH EXIT STATUS\n(?:.*\n)*?\.SH", read(root, "data/square.1.in"), re.M))
+    listed = set(re.findall(r"^\.B (\d+)$", manual.pop() if manual else "", re.M))
+    if program != listed:
+        problems.append(
+            f"data/square.1.in: EXIT STATUS lists {sorted(listed)}, src/main.cpp returns {sorted(program)}")
+
+
+def check_patches(root, problems):
+    for series, page in (
+        ("patches/classic-sdl/series", "data/README-windows.txt"),
+        ("patches/sdl12-compat/series", "docs/performance.md"),
+    ):
+        text = read(root, page)
+        for patch in re.findall(r"^([^#\s]\S*)$", read(root, series), re.M):
+            if patch not in text:
+                problems.append(f"{page}: does not name {patch}, which {series} applies")
+
+
+def check_build_packages(root, problems):
+    helper = read(root, "tools/install_packages.sh")
+    wanted = set(re.search(r"@build\) packages\+=\(([^)]*)\)", helper).group(1).split())
+    line = re.search(r"^    sudo apt-get install (cmake .*)$", read(root, "docs/install.md"), re.M).group(1)
+    if set(line.split()) != wanted:
+        problems.append(
+            f"docs/install.md: the build's packages are {sorted(line.split())}, @build installs {sorted(wanted)}")
+
+
+def check_cache_keys(root, problems):
+    # A cached build is built again when anything it is made from changes:
+    # the key of each is made of its own script, among the rest.
+    for script in ("fetch_classic_sdl.sh", "fetch_windows_sdl.sh", "fetch_arm_sysroot.sh",
+                   "build_waiting_compat.sh"):
+        text = read(root, f"tools/{script}")
+        for key in re.findall(r"tools/build_key\.sh((?:[^\n]|\\\n)*)", text):
+            if f"tools/{script}" not in key:
+                problems.append(f"tools/{script}: its cache key leaves out the script itself")
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1].startswith("-"):
+        print("usage: tests/docs_claims.py SOURCE_DIR BUILD_DIR", file=sys.stderr)
+        sys.exit(2)
+    root, build = sys.argv[1], sys.argv[2]
+    problems = []
+    check_options(root, problems)
+    check_presets(root, problems)
+    check_labels(root, build, problems)
+    check_cited_tests(root, problems)
+    check_installed_files(root, build, problems)
+    check_statuses(root, problems)
+    check_patches(root, problems)
+    check_build_packages(root, problems)
+    check_cache_keys(root, problems)
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if problems:
+        sys.exit(1)
+    print("the docs say what the code does, wherever a script can read both")
+
+
+if __name__ == "__main__":
+    main()
