@@ -19,7 +19,7 @@ out=$4
 package=$(ls "$build"/square_*_"$arch".deb)
 lintian --fail-on error,warning --tag-display-limit 0 "$package"
 [ "$(dpkg-deb -f "$package" Architecture)" = "$arch" ] || {
-    echo "$package is not for $arch"
+    echo "tests/arm_package.sh: $package is not for $arch" >&2
     exit 1
 }
 
@@ -31,11 +31,11 @@ listed() {
 expected=$("$(dirname "$0")/../tools/debian_depends.sh" "$native")
 depends=$(dpkg-deb -f "$package" Depends)
 [ -n "$depends" ] || {
-    echo "$package has no Depends"
+    echo "tests/arm_package.sh: $package has no Depends" >&2
     exit 1
 }
 [ "$(listed "$depends")" = "$(listed "$expected")" ] || {
-    echo "$package depends on \"$depends\"; built for this machine, the program depends on \"$expected\""
+    echo "tests/arm_package.sh: $package depends on \"$depends\"; built for this machine, the program depends on \"$expected\"" >&2
     exit 1
 }
 

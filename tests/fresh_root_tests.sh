@@ -63,8 +63,8 @@ logged() {
     "$@" >"$log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
         tail -n 60 "$log"
-        echo "failed with status $status: $*"
-        echo "its whole output: $log"
+        echo "tests/fresh_root_tests.sh: failed with status $status: $*" >&2
+        echo "tests/fresh_root_tests.sh: its whole output: $log" >&2
         exit 1
     fi
 }
@@ -127,13 +127,13 @@ run)
     picture="$root$clone/build/square.png"
     [ -f "$picture" ] || {
         tail -n 60 "$log"
-        echo "scripts/run saved no picture"
+        echo "tests/fresh_root_tests.sh: scripts/run saved no picture" >&2
         exit 1
     }
     kept="$cache/$release-run-as-$as.png"
     "$picture_check" "$picture" || {
         cp "$picture" "$kept"
-        echo "the picture that scripts/run saved is wrong; it is kept as $kept"
+        echo "tests/fresh_root_tests.sh: the picture that scripts/run saved is wrong; it is kept as $kept" >&2
         exit 1
     }
     echo "scripts/run as $as in a fresh $release root saved the exact picture"
@@ -162,7 +162,7 @@ package)
             as_user user /home/newcomer "$clone" scripts/package
         package=$(find "$root$clone/build/package" -maxdepth 1 -name 'square_*.deb')
         [ -f "$package" ] || {
-            echo "scripts/package made no package in the $release root"
+            echo "tests/fresh_root_tests.sh: scripts/package made no package in the $release root" >&2
             exit 1
         }
         # The call log that the tests preload into the installed program,

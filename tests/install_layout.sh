@@ -22,13 +22,13 @@ for file in bin/square share/applications/square.desktop \
     share/man/man1/square.1.gz \
     share/doc/square/copyright share/doc/square/changelog.gz; do
     if [ ! -f "$prefix/$file" ]; then
-        echo "not installed: $file"
+        echo "tests/install_layout.sh: not installed: $file" >&2
         failed=1
     fi
 done
 [ "$failed" -eq 0 ] || exit 1
 
-[ -x "$prefix/bin/square" ] || { echo "bin/square is not executable"; exit 1; }
+[ -x "$prefix/bin/square" ] || { echo "tests/install_layout.sh: bin/square is not executable" >&2; exit 1; }
 [ -z "$hardening" ] || "$(dirname "$0")/hardening_check.sh" "$hardening" "$prefix/bin/square"
 desktop-file-validate "$prefix/share/applications/square.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.example.square.metainfo.xml" >/dev/null || {
@@ -37,12 +37,12 @@ appstreamcli validate --no-net "$prefix/share/metainfo/org.example.square.metain
 }
 case $(file -b "$prefix/share/icons/hicolor/256x256/apps/square.png") in
 "PNG image data, 256 x 256,"*) ;;
-*) echo "the icon is not a 256 x 256 PNG"; exit 1 ;;
+*) echo "tests/install_layout.sh: the icon is not a 256 x 256 PNG" >&2; exit 1 ;;
 esac
 warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/square.1.gz" 2>&1 >/dev/null)
 if [ -n "$warnings" ]; then
-    echo "the manual page has problems:"
-    echo "$warnings"
+    echo "tests/install_layout.sh: the manual page has problems:" >&2
+    echo "$warnings" >&2
     exit 1
 fi
 # Rendered once, and searched whole: grep -q on man's pipe would end it early,
@@ -50,7 +50,7 @@ fi
 page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/square.1.gz" 2>/dev/null)
 for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS; do
     if ! grep -q "^$section" <<<"$page"; then
-        echo "the manual page has no $section section"
+        echo "tests/install_layout.sh: the manual page has no $section section" >&2
         exit 1
     fi
 done

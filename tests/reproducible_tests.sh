@@ -31,7 +31,7 @@ git clone --quiet --no-checkout "$project" "$first"
 git -C "$first" checkout --quiet "$commit"
 (cd "$first" && umask 022 && TZ=UTC LC_ALL=C.UTF-8 scripts/release >"$work/first.log" 2>&1) || {
     tail -n 40 "$work/first.log"
-    echo "the first build failed; its log is $work/first.log"
+    echo "tests/reproducible_tests.sh: the first build failed; its log is $work/first.log" >&2
     exit 1
 }
 
@@ -66,11 +66,11 @@ if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/nul
     second_build=(unshare --mount --propagation private "$work/second.sh" "$project" "$commit"
         "$second" "$work/locales" yes)
 else
-    echo "not root, or no private mount namespace here: the second build is on the same file system as the first"
+    echo "tests/reproducible_tests.sh: not root, or no private mount namespace here: the second build is on the same file system as the first" >&2
 fi
 "${second_build[@]}" >"$work/second.log" 2>&1 || {
     tail -n 40 "$work/second.log"
-    echo "the second build failed; its log is $work/second.log"
+    echo "tests/reproducible_tests.sh: the second build failed; its log is $work/second.log" >&2
     exit 1
 }
 
@@ -78,14 +78,14 @@ different=0
 while read -r _ name; do
     if ! cmp -s "$first/build/release/$name" "$work/second-release/$name"; then
         different=1
-        echo "$name differs between the two builds:"
+        echo "tests/reproducible_tests.sh: $name differs between the two builds:" >&2
         diffoscope --text - --no-progress "$first/build/release/$name" \
             "$work/second-release/$name" | head -n 60 || true
     fi
 done <"$first/build/release/SHA256SUMS"
 diff "$first/build/release/SHA256SUMS" "$work/second-release/SHA256SUMS" || different=1
 if [ "$different" -ne 0 ]; then
-    echo "the two builds are kept: $first/build/release and $work/second-release"
+    echo "tests/reproducible_tests.sh: the two builds are kept: $first/build/release and $work/second-release" >&2
     exit 1
 fi
 echo "every artifact is the same in both builds:"

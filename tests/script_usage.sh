@@ -2,7 +2,8 @@
 # Every command and helper of the project, given a wrong argument or none
 # where it needs some, prints one "usage:" line naming itself on stderr,
 # nothing on stdout, and exits with status 2 before it does anything else;
-# the commands the README gives also answer --help on stdout with status 0.
+# the commands the README gives also answer --help on stdout with status 0;
+# and scripts/release refuses a checkout with changes that are not committed.
 #   tests/script_usage.sh SOURCE_DIR
 set -euo pipefail
 
@@ -29,7 +30,7 @@ expect_usage() {
     [ "$stream" = stderr ] || other=stderr
     if [ "$got" -ne "$status" ] || ! grep -q "^usage: $name\\( \\|$\\)" "$work/$stream" ||
         [ -s "$work/$other" ]; then
-        echo "$name $*: status $got (expected $status), stdout:" >&2
+        echo "tests/script_usage.sh: $name $*: status $got (expected $status), stdout:" >&2
         cat "$work/stdout" >&2
         echo "stderr:" >&2
         cat "$work/stderr" >&2
@@ -59,5 +60,20 @@ done
     echo "no scripts found in $PWD" >&2
     exit 1
 }
+
+# scripts/release names the commit it builds: on a checkout with a change
+# that is not committed it stops before it builds anything, and says why.
+if git rev-parse --verify -q HEAD >/dev/null 2>&1; then
+    git clone -q "$PWD" "$work/clone"
+    echo >>"$work/clone/README.md"
+    status=0
+    timeout 60 "$work/clone/scripts/release" >"$work/stdout" 2>"$work/stderr" || status=$?
+    if [ "$status" -ne 1 ] || [ -e "$work/clone/build" ] ||
+        ! grep -q "^scripts/release: the checkout has changes that are not committed" "$work/stderr"; then
+        echo "tests/script_usage.sh: scripts/release on a modified checkout: status $status, stderr:" >&2
+        cat "$work/stderr" >&2
+        failed=1
+    fi
+fi
 [ "$failed" -eq 0 ] || exit 1
-echo "$checked scripts say usage: and exit 2 on a wrong argument"
+echo "$checked scripts say usage: and exit 2 on a wrong argument; scripts/release refuses a modified checkout"

@@ -19,7 +19,7 @@ for part in CMakeLists.txt cmake data src tools web; do
 done
 program=$work/src/main.cpp
 grep -q 'glClear(GL_COLOR_BUFFER_BIT);' "$program" || {
-    echo "src/main.cpp has no glClear(GL_COLOR_BUFFER_BIT); to put the call beside"
+    echo "tests/web_unknown_call.sh: src/main.cpp has no glClear(GL_COLOR_BUFFER_BIT); to put the call beside" >&2
     exit 1
 }
 sed -i 's/glClear(GL_COLOR_BUFFER_BIT);/glViewport(0, 0, 640, 480); &/' "$program"
@@ -29,18 +29,18 @@ export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 cmake -S "$work" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$work/cmake/emscripten.cmake" \
     -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 || {
     cat "$work/configure.log"
-    echo "the copy did not configure for the web"
+    echo "tests/web_unknown_call.sh: the copy did not configure for the web" >&2
     exit 1
 }
 status=0
 cmake --build "$work/build" >"$work/build.log" 2>&1 || status=$?
 if [ "$status" -eq 0 ]; then
-    echo "the program with a glViewport call built for the web: its library lets calls through that it does not have"
+    echo "tests/web_unknown_call.sh: the program with a glViewport call built for the web: its library lets calls through that it does not have" >&2
     exit 1
 fi
 grep -q 'undefined symbol: glViewport' "$work/build.log" || {
     tail -n 30 "$work/build.log"
-    echo "the build failed, but not on the call it lacks (glViewport)"
+    echo "tests/web_unknown_call.sh: the build failed, but not on the call it lacks (glViewport)" >&2
     exit 1
 }
 echo "the web build fails on the call its library lacks: $(grep -m1 'undefined symbol: glViewport' "$work/build.log")"

@@ -16,11 +16,11 @@ trap 'rm -rf "$folder"' EXIT
 unzip -q "$zip" -d "$folder"
 unpacked=$folder/$(basename "$zip" .zip)
 for file in square.exe SDL.dll SDL-COPYING.txt SDL-SOURCE.txt COPYRIGHT.txt README.txt; do
-    [ -f "$unpacked/$file" ] || { echo "the zip has no $file"; exit 1; }
+    [ -f "$unpacked/$file" ] || { echo "tests/windows_zip.sh: the zip has no $file" >&2; exit 1; }
 done
 # Our patches to SDL, as they are in the project, series file and all.
 diff -r "$root/patches/classic-sdl" "$unpacked/SDL-patches" || {
-    echo "the zip's SDL-patches/ differ from patches/classic-sdl/"
+    echo "tests/windows_zip.sh: the zip's SDL-patches/ differ from patches/classic-sdl/" >&2
     exit 1
 }
 SQUARE_WINDOWS_DIR=$unpacked "$tests"

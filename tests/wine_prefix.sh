@@ -25,4 +25,4 @@ unset DISPLAY WAYLAND_DISPLAY LC_ALL
 # complains about what it cannot set up; none of that is needed here.
 wineboot --init >/dev/null 2>&1 || true
 "${WINESERVER:-wineserver}" --wait
-[ -f "$prefix/system.reg" ] || { echo "wineboot made no prefix in $prefix"; exit 1; }
+[ -f "$prefix/system.reg" ] || { echo "tests/wine_prefix.sh: wineboot made no prefix in $prefix" >&2; exit 1; }
