@@ -20,19 +20,19 @@ const std::vector<std::string> startup_calls = {
     "SDL_PushEvent(type=17) = 0",
 };
 
-const std::vector<std::string> frame_calls = {
-    "glClear(0x4000)",
-    "glBegin(0x7)",
-    "glColor3ub(0, 0, 255)",
-    "glVertex2d(-0.75, -0.75)",
-    "glVertex2d(-0.75, 0.75)",
-    "glColor3ub(255, 0, 0)",
-    "glVertex2d(0.75, 0.75)",
-    "glVertex2d(0.75, -0.75)",
-    "glEnd()",
-    "glFlush()",
-    "SDL_GL_SwapBuffers()",
-};
+const std::vector<std::string>& frame_calls()
+{
+    // What any frame must be, around the picture's own drawing.
+    static const std::vector<std::string> calls = [] {
+        std::vector<std::string> frame = {"glClear(0x4000)"};
+        const std::vector<std::string> drawing = expected_drawing_calls();
+        frame.insert(frame.end(), drawing.begin(), drawing.end());
+        frame.emplace_back("glFlush()");
+        frame.emplace_back("SDL_GL_SwapBuffers()");
+        return frame;
+    }();
+    return calls;
+}
 
 namespace
 {
@@ -69,23 +69,30 @@ CallLog parse_call_log(const std::string& text)
     }
     while (i < lines.size() && lines[i].rfind(event_prefix, 0) == 0) {
         const auto type = std::stoul(lines[i].substr(event_prefix.size()));
+        const std::vector<std::string>& frame = frame_calls();
         size_t k = 0;
-        for (; k < frame_calls.size() && i + 1 + k < lines.size(); ++k) {
-            if (lines[i + 1 + k] != frame_calls[k]) {
-                complain(i + 1 + k, "expected \"" + frame_calls[k] + "\" in the frame");
+        for (; k < frame.size() && i + 1 + k < lines.size(); ++k) {
+            if (lines[i + 1 + k] != frame[k]) {
+                // Past the clear and before the flush, the calls are the
+                // picture's: say where they are written down.
+                const bool drawing = k > 0 && k + 2 < frame.size();
+                complain(i + 1 + k, "expected \"" + frame[k] + "\" in the frame" +
+                                        (drawing ? " (the picture's drawing calls, as "
+                                                   "window_kit/expected_window.cpp lists them)"
+                                                 : ""));
                 break;
             }
         }
         if (!log.problem.empty()) {
             break;
         }
-        if (k < frame_calls.size()) {
+        if (k < frame.size()) {
             log.mid_frame = true;
             i = lines.size();
             break;
         }
         log.events.push_back(static_cast<unsigned>(type));
-        i += 1 + frame_calls.size();
+        i += 1 + frame.size();
     }
     for (; i < lines.size(); ++i) {
         if (is_drawing(lines[i])) {

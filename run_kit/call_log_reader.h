@@ -11,8 +11,9 @@ namespace run_kit
 
 // The start-up calls of a run in which everything succeeds.
 extern const std::vector<std::string> startup_calls;
-// The calls of one complete frame, in order.
-extern const std::vector<std::string> frame_calls;
+// The calls of one complete frame, in order: a clear, the picture's drawing
+// (window_kit/expected_window.cpp), a flush and the swap.
+const std::vector<std::string>& frame_calls();
 
 struct CallLog {
     // Lines before the first wait.

@@ -36,7 +36,7 @@ SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environmen
         environment_["LANG"] = "C.UTF-8";
         environment_["LC_ALL"] = std::nullopt;
         path = "/usr/bin/wine";
-        argv.insert(argv.begin(), windows_folder_ + "/square.exe");
+        argv.insert(argv.begin(), windows_folder_ + "/" PROGRAM_NAME ".exe");
     } else {
         // The loader splits LD_PRELOAD at spaces as well as colons, so the
         // call log is preloaded through a link in this run's folder, whose

@@ -5,7 +5,7 @@
 # The package must be lintian-clean, of ARCH, and depend on what the same
 # program built for this machine depends on (dpkg-shlibdeps on
 # NATIVE_PROGRAM), but for the architecture's own compiler runtime; its
-# /usr/bin/square is unpacked under OUT/root.
+# /usr/bin/NAME (the native program's name) is unpacked under OUT/root.
 set -euo pipefail
 
 { [ $# -eq 4 ] && [ "${1#-}" = "$1" ]; } || {
@@ -16,7 +16,8 @@ arch=$1
 build=$2
 native=$3
 out=$4
-package=$(ls "$build"/square_*_"$arch".deb)
+name=$(basename "$native")
+package=$(ls "$build/${name}"_*_"$arch".deb)
 lintian --fail-on error,warning --tag-display-limit 0 "$package"
 [ "$(dpkg-deb -f "$package" Architecture)" = "$arch" ] || {
     echo "tests/arm_package.sh: $package is not for $arch" >&2
@@ -42,5 +43,5 @@ depends=$(dpkg-deb -f "$package" Depends)
 rm -rf "$out/root"
 mkdir -p "$out"
 dpkg-deb -x "$package" "$out/root"
-[ -x "$out/root/usr/bin/square" ]
-"$(dirname "$0")/hardening_check.sh" hardening-check "$out/root/usr/bin/square"
+[ -x "$out/root/usr/bin/$name" ]
+"$(dirname "$0")/hardening_check.sh" hardening-check "$out/root/usr/bin/$name"

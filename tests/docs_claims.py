@@ -114,16 +114,16 @@ def check_statuses(root, problems):
         if f"status {status}" not in readme:
             problems.append(f"README.md: the capture's {name} ({status}) is not among scripts/run's statuses")
     program = set(re.findall(r"\breturn (\d+);", read(root, "src/main.cpp")))
-    manual = set(re.findall(r"^\.SH EXIT STATUS\n(?:.*\n)*?\.SH", read(root, "data/square.1.in"), re.M))
+    manual = set(re.findall(r"^\.SH EXIT STATUS\n(?:.*\n)*?\.SH", read(root, "data/manual.1.in"), re.M))
     listed = set(re.findall(r"^\.B (\d+)$", manual.pop() if manual else "", re.M))
     if program != listed:
         problems.append(
-            f"data/square.1.in: EXIT STATUS lists {sorted(listed)}, src/main.cpp returns {sorted(program)}")
+            f"data/manual.1.in: EXIT STATUS lists {sorted(listed)}, src/main.cpp returns {sorted(program)}")
 
 
 def check_patches(root, problems):
     for series, page in (
-        ("patches/classic-sdl/series", "data/README-windows.txt"),
+        ("patches/classic-sdl/series", "data/README-windows.txt.in"),
         ("patches/sdl12-compat/series", "docs/performance.md"),
     ):
         text = read(root, page)

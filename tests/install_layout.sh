@@ -12,15 +12,16 @@ set -euo pipefail
 }
 build=$1
 hardening=${2:-}
+# Every installed file is named after the program, as the build names it.
+name=$(sed -n 's/^CMAKE_PROJECT_NAME:STATIC=//p' "$build/CMakeCache.txt")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 failed=0
-for file in bin/square share/applications/square.desktop \
-    share/icons/hicolor/256x256/apps/square.png share/metainfo/org.example.square.metainfo.xml \
-    share/man/man1/square.1.gz \
-    share/doc/square/copyright share/doc/square/changelog.gz; do
+for file in "bin/$name" "share/applications/$name.desktop" \
+    "share/icons/hicolor/256x256/apps/$name.png" "share/metainfo/org.example.$name.metainfo.xml" \
+    "share/man/man1/$name.1.gz" "share/doc/$name/copyright" "share/doc/$name/changelog.gz"; do
     if [ ! -f "$prefix/$file" ]; then
         echo "tests/install_layout.sh: not installed: $file" >&2
         failed=1
@@ -28,18 +29,18 @@ for file in bin/square share/applications/square.desktop \
 done
 [ "$failed" -eq 0 ] || exit 1
 
-[ -x "$prefix/bin/square" ] || { echo "tests/install_layout.sh: bin/square is not executable" >&2; exit 1; }
-[ -z "$hardening" ] || "$(dirname "$0")/hardening_check.sh" "$hardening" "$prefix/bin/square"
-desktop-file-validate "$prefix/share/applications/square.desktop"
-appstreamcli validate --no-net "$prefix/share/metainfo/org.example.square.metainfo.xml" >/dev/null || {
-    appstreamcli validate --no-net "$prefix/share/metainfo/org.example.square.metainfo.xml"
+[ -x "$prefix/bin/$name" ] || { echo "tests/install_layout.sh: bin/$name is not executable" >&2; exit 1; }
+[ -z "$hardening" ] || "$(dirname "$0")/hardening_check.sh" "$hardening" "$prefix/bin/$name"
+desktop-file-validate "$prefix/share/applications/$name.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/org.example.$name.metainfo.xml" >/dev/null || {
+    appstreamcli validate --no-net "$prefix/share/metainfo/org.example.$name.metainfo.xml"
     exit 1
 }
-case $(file -b "$prefix/share/icons/hicolor/256x256/apps/square.png") in
+case $(file -b "$prefix/share/icons/hicolor/256x256/apps/$name.png") in
 "PNG image data, 256 x 256,"*) ;;
 *) echo "tests/install_layout.sh: the icon is not a 256 x 256 PNG" >&2; exit 1 ;;
 esac
-warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/square.1.gz" 2>&1 >/dev/null)
+warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$name.1.gz" 2>&1 >/dev/null)
 if [ -n "$warnings" ]; then
     echo "tests/install_layout.sh: the manual page has problems:" >&2
     echo "$warnings" >&2
@@ -47,7 +48,7 @@ if [ -n "$warnings" ]; then
 fi
 # Rendered once, and searched whole: grep -q on man's pipe would end it early,
 # and pipefail would take the broken pipe for a failure.
-page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/square.1.gz" 2>/dev/null)
+page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/$name.1.gz" 2>/dev/null)
 for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS; do
     if ! grep -q "^$section" <<<"$page"; then
         echo "tests/install_layout.sh: the manual page has no $section section" >&2

@@ -64,10 +64,16 @@ TEST(Wayland, ShowsThePictureScaledToTheTiledWindowUnderItsTitle)
             << evidence(run);
         const Box expected = scaled_quadrilateral(screen->width, screen->height);
         const int middle = (expected.top + expected.bottom) / 2;
-        EXPECT_TRUE(close_enough(screen->at(expected.left + 1, middle), {0, 0, 255}))
-            << "the left edge is not blue: " << to_string(screen->at(expected.left + 1, middle));
-        EXPECT_TRUE(close_enough(screen->at(expected.right - 2, middle), {255, 0, 0}))
-            << "the right edge is not red: " << to_string(screen->at(expected.right - 2, middle));
+        // The colours of the picture's own edges, at its own size.
+        const Box unscaled = scaled_quadrilateral(window_width, window_height);
+        const Rgb left_edge = expected_pixel(unscaled.left, window_height / 2);
+        const Rgb right_edge = expected_pixel(unscaled.right - 1, window_height / 2);
+        EXPECT_TRUE(close_enough(screen->at(expected.left + 1, middle), left_edge))
+            << "the left edge is " << to_string(screen->at(expected.left + 1, middle))
+            << ", not the picture's " << to_string(left_edge);
+        EXPECT_TRUE(close_enough(screen->at(expected.right - 2, middle), right_edge))
+            << "the right edge is " << to_string(screen->at(expected.right - 2, middle))
+            << ", not the picture's " << to_string(right_edge);
     }
     if (HasFailure()) {
         const std::string path = run.artifact_path(test_name());

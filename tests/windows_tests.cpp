@@ -102,7 +102,7 @@ PortableExecutable inspect(const std::string& path)
 
 TEST(Executable, IsAGuiProgramThatNeedsOnlySdlAndSystemDlls)
 {
-    const PortableExecutable exe = inspect(windows_dir() + "/square.exe");
+    const PortableExecutable exe = inspect(windows_dir() + "/" PROGRAM_NAME ".exe");
     EXPECT_EQ(exe.subsystem, "(Windows GUI)") << "a console window would open beside it";
     EXPECT_EQ(exe.imports,
               (std::set<std::string>{"SDL.dll", "OPENGL32.dll", "KERNEL32.dll", "msvcrt.dll"}));
@@ -114,7 +114,7 @@ TEST(Executable, IsAGuiProgramThatNeedsOnlySdlAndSystemDlls)
 TEST(Executable, AndSdlAreMarkedForRandomAddressesAndDataThatDoesNotRun)
 {
     const std::set<std::string> marks = {"HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT"};
-    for (const char* file : {"square.exe", "SDL.dll"}) {
+    for (const char* file : {PROGRAM_NAME ".exe", "SDL.dll"}) {
         const PortableExecutable binary = inspect(windows_dir() + "/" + file);
         for (const auto& mark : marks) {
             EXPECT_EQ(binary.characteristics.count(mark), 1u) << file << " is not marked " << mark;

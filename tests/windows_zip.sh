@@ -15,7 +15,8 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 unzip -q "$zip" -d "$folder"
 unpacked=$folder/$(basename "$zip" .zip)
-for file in square.exe SDL.dll SDL-COPYING.txt SDL-SOURCE.txt COPYRIGHT.txt README.txt; do
+name=$(basename "$zip" | sed 's/-[^-]*-win64\.zip$//')
+for file in "$name.exe" SDL.dll SDL-COPYING.txt SDL-SOURCE.txt COPYRIGHT.txt README.txt; do
     [ -f "$unpacked/$file" ] || { echo "tests/windows_zip.sh: the zip has no $file" >&2; exit 1; }
 done
 # Our patches to SDL, as they are in the project, series file and all.

@@ -39,6 +39,21 @@ Rgb expected_pixel(int x, int y, int scale)
     return {red, 0, 255 - red};
 }
 
+std::vector<std::string> expected_drawing_calls()
+{
+    // GL_QUADS; the colour of each edge before its two vertices.
+    return {
+        "glBegin(0x7)",
+        "glColor3ub(0, 0, 255)",
+        "glVertex2d(-0.75, -0.75)",
+        "glVertex2d(-0.75, 0.75)",
+        "glColor3ub(255, 0, 0)",
+        "glVertex2d(0.75, 0.75)",
+        "glVertex2d(0.75, -0.75)",
+        "glEnd()",
+    };
+}
+
 Box lit_area(const Image& image)
 {
     Box box{image.width, image.height, 0, 0};

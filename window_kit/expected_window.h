@@ -1,20 +1,21 @@
 // What the program's window must be and show, written out independently of
-// the program, for the tests and for the headless capture.
+// the program (but its title, program_title.h, which is the program's own),
+// for the tests and for the headless capture.
 #pragma once
 
 #include "image.h"
+#include "program_title.h"
 #include "x_client.h"
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include <string>
 
 namespace window_kit
 {
 
-// The title's bytes as UTF-8: the e-acute is 0xC3 0xA9.
-inline const std::string window_title = "Un joli \"carr\xC3\xA9\"";
 constexpr int window_width = 640;
 constexpr int window_height = 480;
 
@@ -31,6 +32,10 @@ bool close_enough(const Rgb& a, const Rgb& b);
 // device pixels to the CSS pixel, say), the same picture at that resolution:
 // its edges as sharp, its shading as even.
 Rgb expected_pixel(int x, int y, int scale = 1);
+
+// The GL calls that draw the picture, in order, as the call log writes them:
+// a frame is glClear(GL_COLOR_BUFFER_BIT), these, glFlush() and the swap.
+std::vector<std::string> expected_drawing_calls();
 
 // Compares a whole window image (`scale` times the window's size) with the
 // expected picture. Empty when every pixel is within the tolerance; otherwise
