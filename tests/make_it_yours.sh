@@ -1,6 +1,7 @@
 #!/bin/bash
 # Follows docs/make-it-yours.md in a scratch clone of the committed project:
-# runs its sh blocks as they stand (a new name and title, another picture),
+# runs its sh blocks as they stand (a new name and title, another picture,
+# Escape ending the program),
 # then builds the result and runs the core of the suite on it, the default
 # runtime's tests and the install checks, which must pass.
 #   tests/make_it_yours.sh SOURCE_DIR WORK_DIR
@@ -27,12 +28,12 @@ fail() {
 awk '/^```sh$/ { on = 1; next } /^```$/ { on = 0; next } on' docs/make-it-yours.md >"$work/steps.sh"
 [ -s "$work/steps.sh" ] || fail "docs/make-it-yours.md has no sh blocks"
 bash -euo pipefail "$work/steps.sh" || fail "a command of docs/make-it-yours.md failed"
-for file in CMakeLists.txt src/main.cpp window_kit/expected_window.cpp; do
+for file in CMakeLists.txt src/main.cpp window_kit/expected_window.cpp window_kit/expected_window.h; do
     ! git diff --quiet -- "$file" || fail "docs/make-it-yours.md changed nothing in $file"
 done
 changed=$(git diff --name-only | sort | tr '\n' ' ')
-[ "$changed" = "CMakeLists.txt src/main.cpp window_kit/expected_window.cpp " ] ||
-    fail "docs/make-it-yours.md changed more than the name, the title and the picture: $changed"
+[ "$changed" = "CMakeLists.txt src/main.cpp window_kit/expected_window.cpp window_kit/expected_window.h " ] ||
+    fail "docs/make-it-yours.md changed more than the name, the title, the picture and the keys that end it: $changed"
 
 cmake --preset quick >"$work/configure.log" 2>&1 || {
     cat "$work/configure.log" >&2
@@ -51,4 +52,6 @@ cmake --build --preset quick --parallel >"$work/build.log" 2>&1 || {
     tail -n 80 "$work/tests.log" >&2
     fail "the core of the suite fails on the renamed program with another picture"
 }
+grep -q 'Keys/EndingKey.EndsTheProgramWithStatus0/Escape .* Passed' "$work/tests.log" ||
+    fail "no test checked that Escape ends the program, as keys_that_end_the_program says it does"
 echo "docs/make-it-yours.md, followed as it stands: $(grep -c '^ *[0-9]*/[0-9]* Test' "$work/tests.log") tests pass on mygame"

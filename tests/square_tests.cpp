@@ -154,6 +154,40 @@ TEST_P(InputEvent, GivesOneFrameEachAndDoesNotEndTheProgram)
 INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
+namespace
+{
+
+class EndingKey : public testing::TestWithParam<std::string>
+{
+};
+
+} // namespace
+
+// Each key that ends the program (keys_that_end_the_program; none, as the
+// program comes) ends it after that key's frame: SDL_Quit, status 0.
+TEST_P(EndingKey, EndsTheProgramWithStatus0)
+{
+    SquareRun run;
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << evidence(run);
+    run.client().move_pointer(window, window_width / 2, window_height / 2);
+    run.client().give_focus(window);
+    run.settle();
+    press_key(run.client(), GetParam().c_str());
+    const std::optional<int> status = run.program().wait(20s);
+    EXPECT_EQ(status, std::optional<int>(0)) << describe_status(status) << evidence(run);
+    const CallLog log = run.log();
+    EXPECT_EQ(log.problem, "") << evidence(run);
+    ASSERT_FALSE(log.events.empty()) << evidence(run);
+    EXPECT_TRUE(log.events.back() == SDL_KEYDOWN || log.events.back() == SDL_KEYUP)
+        << "the last frame is not the key's" << evidence(run);
+    EXPECT_EQ(log.after_loop, std::vector<std::string>{"SDL_Quit()"}) << evidence(run);
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EndingKey);
+INSTANTIATE_TEST_SUITE_P(Keys, EndingKey, testing::ValuesIn(keys_that_end_the_program),
+                         [](const auto& param) { return param.param; });
+
 // What a runtime whose SDL_WaitEvent blocks does (the waiting 1.2.15 that
 // tools/fetch_classic_sdl.sh --waiting builds); these run on that runtime only.
 // The polling runtimes wake about 100 times a second.

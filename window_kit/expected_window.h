@@ -19,6 +19,13 @@ namespace window_kit
 constexpr int window_width = 640;
 constexpr int window_height = 480;
 
+// The keys that end the program, as X names their key symbols ("Escape",
+// "q"): none. Only closing the window (or SIGINT, SIGTERM) ends it, and every
+// other input is one frame, nothing more. A program that a key ends names the
+// key here: the tests then expect that key to end it, with status 0, and no
+// longer send it as an input that must not.
+inline const std::vector<std::string> keys_that_end_the_program = {};
+
 // Allowed difference per channel between an observed and an expected pixel.
 constexpr int colour_tolerance = 3;
 

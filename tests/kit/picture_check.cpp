@@ -13,8 +13,9 @@
 // Prints the differences and exits with status 1 when they differ, 0 when
 // they match, 2 when it cannot read the picture.
 //
-// picture_check --title prints the window's expected title, so that tests in
-// other languages take it from the same place.
+// picture_check --title prints the window's expected title, and
+// picture_check --keys-that-end the keys that end the program, one a line, so
+// that tests in other languages take them from the same place.
 
 #include "expected_window.h"
 
@@ -58,6 +59,12 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments == std::vector<std::string>{"--title"}) {
         std::printf("%s\n", window_kit::window_title.c_str());
+        return 0;
+    }
+    if (arguments == std::vector<std::string>{"--keys-that-end"}) {
+        for (const std::string& key : window_kit::keys_that_end_the_program) {
+            std::printf("%s\n", key.c_str());
+        }
         return 0;
     }
     bool scaled = false;

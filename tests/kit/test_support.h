@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -51,6 +52,8 @@ struct InputCase {
     const char* name = nullptr;
     std::function<void(window_kit::XClient&, window_kit::WindowId)> send;
     std::vector<unsigned> events;
+    // The key symbol it presses, for a key.
+    const char* key = nullptr;
 };
 
 // Names the case in test listings instead of its bytes.
@@ -59,10 +62,11 @@ inline void PrintTo(const InputCase& input, std::ostream* out)
     *out << input.name;
 }
 
-// Pointer motion, keys (Escape and q among them) and buttons (the wheel too).
+// Pointer motion, keys (Escape and q among them) and buttons (the wheel too),
+// but the keys that end the program (window_kit::keys_that_end_the_program).
 inline const std::vector<InputCase>& input_cases()
 {
-    static const std::vector<InputCase> cases = {
+    static const std::vector<InputCase> all = {
         {"PointerMotion",
          [](window_kit::XClient& client, window_kit::WindowId window) {
              client.move_pointer(window, 100, 100);
@@ -71,13 +75,16 @@ inline const std::vector<InputCase>& input_cases()
          {SDL_MOUSEMOTION, SDL_MOUSEMOTION}},
         {"Escape",
          [](window_kit::XClient& client, window_kit::WindowId) { press_key(client, "Escape"); },
-         {SDL_KEYDOWN, SDL_KEYUP}},
+         {SDL_KEYDOWN, SDL_KEYUP},
+         "Escape"},
         {"LetterQ",
          [](window_kit::XClient& client, window_kit::WindowId) { press_key(client, "q"); },
-         {SDL_KEYDOWN, SDL_KEYUP}},
+         {SDL_KEYDOWN, SDL_KEYUP},
+         "q"},
         {"Space",
          [](window_kit::XClient& client, window_kit::WindowId) { press_key(client, "space"); },
-         {SDL_KEYDOWN, SDL_KEYUP}},
+         {SDL_KEYDOWN, SDL_KEYUP},
+         "space"},
         {"LeftButton",
          [](window_kit::XClient& client, window_kit::WindowId) { click(client, 1); },
          {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
@@ -88,6 +95,17 @@ inline const std::vector<InputCase>& input_cases()
          [](window_kit::XClient& client, window_kit::WindowId) { click(client, 4); },
          {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
     };
+    static const std::vector<InputCase> cases = [] {
+        std::vector<InputCase> kept;
+        for (const InputCase& input : all) {
+            const auto& ending = window_kit::keys_that_end_the_program;
+            if (input.key == nullptr ||
+                std::find(ending.begin(), ending.end(), input.key) == ending.end()) {
+                kept.push_back(input);
+            }
+        }
+        return kept;
+    }();
     return cases;
 }
 

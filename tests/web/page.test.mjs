@@ -149,11 +149,15 @@ test('mouse moves, clicks and keys give one complete frame for each event', asyn
   await page.click(box.x + 100, box.y + 100, 'right');
   const clicked = await settle();
   expectOneFrameEach(moved, clicked, engine === 'webkit' ? 3 : 4, 'two clicks');
-  // Each key at least a press and a release.
-  for (const key of ['Escape', 'q', ' ']) {
+  // Each key at least a press and a release; not the keys that end the
+  // program (the kit's setting, by their X names).
+  const ending = spawnSync(pictureCheck, ['--keys-that-end'], { encoding: 'utf8' }).stdout.split('\n');
+  const keys = [['Escape', 'Escape'], ['q', 'q'], [' ', 'space']]
+    .filter(([, name]) => !ending.includes(name)).map(([key]) => key);
+  for (const key of keys) {
     await page.press(key);
   }
-  expectOneFrameEach(clicked, await settle(), 3 * 2, 'three keys after a click');
+  expectOneFrameEach(clicked, await settle(), keys.length * 2, 'the keys after a click');
   await expectPicture('after-input');
 });
 
