@@ -6,12 +6,15 @@
 // Prints a table of medians with their ratios; the last line is the path of
 // the same figures as JSON.
 //
-//   node web_benchmark.cjs PAGE_FOLDER REFERENCE_PAGE JSON [--runs N]
+//   SQUARE_PICTURE_CHECK=picture_check node web_benchmark.cjs PAGE_FOLDER REFERENCE_PAGE JSON [--runs N]
 //
-// The browser driver and Lighthouse are those the web tests pin.
+// The browser driver and Lighthouse are those the web tests pin; the
+// reference page's triangles come from the picture's description, through
+// picture_check.
 
 'use strict';
 
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -21,8 +24,9 @@ const { importDriver: lighthouseModule, instrumentedCopy, launch, serve } = requ
 const [pageFolder, referencePage, jsonPath, ...options] = process.argv.slice(2);
 const runsAt = options.indexOf('--runs');
 const runs = runsAt >= 0 ? Number(options[runsAt + 1]) : 9;
-if (!pageFolder || !referencePage || !jsonPath || !(runs >= 1)) {
-  console.error('usage: web_benchmark.cjs PAGE_FOLDER REFERENCE_PAGE JSON [--runs N]');
+const pictureCheck = process.env.SQUARE_PICTURE_CHECK;
+if (!pageFolder || !referencePage || !jsonPath || !(runs >= 1) || !pictureCheck) {
+  console.error('usage: SQUARE_PICTURE_CHECK=picture_check web_benchmark.cjs PAGE_FOLDER REFERENCE_PAGE JSON [--runs N]');
   process.exit(2);
 }
 const moves = 30;
@@ -116,11 +120,56 @@ function size(folder) {
   return { bytes, gzipped, brotli };
 }
 
+// The picture's drawing calls (picture_check --drawing-calls), as the
+// triangles the reference page draws: x, y, red, green, blue for each vertex,
+// quadrilaterals as two triangles each, fans and polygons as fans.
+function referenceVertices() {
+  const calls = execFileSync(pictureCheck, ['--drawing-calls'], { encoding: 'utf8' }).split('\n');
+  const triangles = [];
+  let mode = null;
+  let colour = [1, 1, 1];
+  let shape = [];
+  for (const call of calls.filter((line) => line !== '')) {
+    const [, name, args] = call.match(/^(\w+)\((.*)\)$/) || [];
+    const numbers = (args || '').split(',').filter((a) => a.trim() !== '').map(Number);
+    if (name === 'glBegin') {
+      [mode, shape] = [numbers[0], []];
+    } else if (name === 'glColor3ub') {
+      colour = numbers.map((c) => c / 255);
+    } else if (name === 'glVertex2d') {
+      shape.push([...numbers, ...colour]);
+    } else if (name === 'glEnd') {
+      const corners = { 0x4: (i) => [i, i + 1, i + 2], 0x7: (i) => [i, i + 1, i + 2, i, i + 2, i + 3] };
+      const step = { 0x4: 3, 0x7: 4 }[mode];
+      if (step) {
+        for (let i = 0; i + step <= shape.length; i += step) {
+          corners[mode](i).forEach((k) => triangles.push(...shape[k]));
+        }
+      } else if (mode === 0x6 || mode === 0x9) {
+        for (let i = 1; i + 1 < shape.length; i += 1) {
+          [0, i, i + 1].forEach((k) => triangles.push(...shape[k]));
+        }
+      } else {
+        throw new Error(`the reference page draws no glBegin(0x${mode.toString(16)})`);
+      }
+    } else {
+      throw new Error(`the reference page cannot draw ${call}`);
+    }
+  }
+  return triangles;
+}
+
 async function main() {
-  // The reference page, served as the page is: the index of a folder. Both
-  // are served with the counting hooks put in.
+  // The reference page, served as the page is: the index of a folder, with
+  // the picture's triangles put in. Both are served with the counting hooks
+  // put in.
   const referenceFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'square-reference-'));
-  fs.copyFileSync(referencePage, path.join(referenceFolder, 'index.html'));
+  const reference = fs.readFileSync(referencePage, 'utf8');
+  if (reference.split('REFERENCE_VERTICES').length !== 2) {
+    throw new Error(`${referencePage} has no single REFERENCE_VERTICES to put the picture in`);
+  }
+  fs.writeFileSync(path.join(referenceFolder, 'index.html'),
+    reference.replace('REFERENCE_VERTICES', JSON.stringify(referenceVertices())));
   const counted = [instrumentedCopy(pageFolder), instrumentedCopy(referenceFolder)];
   const servers = [await serve(counted[0]), await serve(counted[1])];
   const plain = [await serve(pageFolder)];

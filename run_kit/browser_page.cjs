@@ -30,7 +30,7 @@ const { pathToFileURL } = require('node:url');
 // The browser drivers and the audits, pinned in run_kit/package-lock.json
 // and installed by tools/install_browser_drivers.sh into the folder named by
 // SQUARE_BROWSER_DRIVERS (build/browser-drivers by default).
-const driverFolder = process.env.SQUARE_BROWSER_DRIVERS || path.join(__dirname, '..', 'build', 'browser-drivers');
+const driverFolder = path.resolve(process.env.SQUARE_BROWSER_DRIVERS || path.join(__dirname, '..', 'build', 'browser-drivers'));
 if (!fs.existsSync(path.join(driverFolder, 'node_modules'))) {
   throw new Error(`no browser drivers in ${driverFolder}: run tools/install_browser_drivers.sh ${driverFolder}`);
 }

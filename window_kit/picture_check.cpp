@@ -13,9 +13,11 @@
 // Prints the differences and exits with status 1 when they differ, 0 when
 // they match, 2 when it cannot read the picture.
 //
-// picture_check --title prints the window's expected title, and
-// picture_check --keys-that-end the keys that end the program, one a line, so
-// that tests in other languages take them from the same place.
+// picture_check --title prints the window's expected title,
+// picture_check --keys-that-end the keys that end the program, and
+// picture_check --drawing-calls the GL calls that draw the picture, one a
+// line, so that tests and pages in other languages take them from the same
+// place.
 
 #include "expected_window.h"
 
@@ -67,6 +69,12 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (arguments == std::vector<std::string>{"--drawing-calls"}) {
+        for (const std::string& call : window_kit::expected_drawing_calls()) {
+            std::printf("%s\n", call.c_str());
+        }
+        return 0;
+    }
     bool scaled = false;
     int scale = 1;
     std::string region;
@@ -88,9 +96,10 @@ int main(int argc, char** argv)
         }
     }
     if (arguments.size() != 1 || scale < 1) {
-        std::fprintf(
-            stderr, "usage: %s [--scaled | --scale N] [--region LEFT,TOP,WIDTH,HEIGHT] IMAGE.png\n",
-            argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--scaled | --scale N] [--region LEFT,TOP,WIDTH,HEIGHT] IMAGE.png\n"
+                     "       %s --title | --keys-that-end | --drawing-calls\n",
+                     argv[0], argv[0]);
         return 2;
     }
     try {
