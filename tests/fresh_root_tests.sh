@@ -17,7 +17,7 @@
 #       the Debian package, built by scripts/package (in a root of RELEASE
 #       where that is not this machine's release), checked with lintian, then
 #       installed with apt in a new root and nothing else, and the installed
-#       /usr/bin/square shown on a private X server by the window and picture
+#       /usr/bin/NAME shown on a private X server by the window and picture
 #       tests (TESTS is the test program): its Depends are complete
 #   suite CACHE RELEASE
 #       the README's test command, scripts/test, as root in a clean clone in a
@@ -124,7 +124,9 @@ run)
     clone=$(clone_project "$as" "$home")
     log="$cache/$release-run-as-$as.log"
     logged "$log" with_package_cache "$cache" "$root" as_user "$as" "$home" "$clone" scripts/run
-    picture="$root$clone/build/square.png"
+    # Named after the program, as its build names it.
+    name=$(sed -n 's/^CMAKE_PROJECT_NAME:STATIC=//p' "$root$clone/build/CMakeCache.txt")
+    picture="$root$clone/build/$name.png"
     [ -f "$picture" ] || {
         tail -n 60 "$log"
         echo "tests/fresh_root_tests.sh: scripts/run saved no picture" >&2
@@ -160,7 +162,7 @@ package)
         clone=$(clone_project user /home/newcomer)
         logged "$cache/$release-package-build.log" with_package_cache "$cache" "$root" \
             as_user user /home/newcomer "$clone" scripts/package
-        package=$(find "$root$clone/build/package" -maxdepth 1 -name 'square_*.deb')
+        package=$(find "$root$clone/build/package" -maxdepth 1 -name '*.deb')
         [ -f "$package" ] || {
             echo "tests/fresh_root_tests.sh: scripts/package made no package in the $release root" >&2
             exit 1
@@ -174,28 +176,33 @@ package)
         call_log="$root$clone/build/call-log/run_kit/call_log/libcall_log.so"
     fi
     lintian --fail-on error,warning --tag-display-limit 0 "$package"
+    # The package and its program have the program's name.
+    name=$(dpkg-deb -f "$package" Package)
     unpacked=$(mktemp -d)
     dpkg-deb -x "$package" "$unpacked"
     hardened=0
-    "$(dirname "$0")/hardening_check.sh" hardening-check "$unpacked/usr/bin/square" || hardened=$?
+    "$(dirname "$0")/hardening_check.sh" hardening-check "$unpacked/usr/bin/$name" || hardened=$?
     rm -rf "$unpacked"
     [ "$hardened" -eq 0 ] || exit 1
     fresh_root "$cache" package "$release"
-    cp "$package" "$root/tmp/square.deb"
+    cp "$package" "$root/tmp/program.deb"
+    echo "$name" >"$root/program-name"
     [ -z "${call_log:-}" ] || cp "$call_log" "$root/release-call-log.so"
     # apt as a user runs it, Recommends included.
     logged "$cache/$release-package.log" with_package_cache "$cache" "$root" in_root "$root" \
-        sh -c 'apt-get update -q && apt-get install -y -q /tmp/square.deb'
+        sh -c 'apt-get update -q && apt-get install -y -q /tmp/program.deb'
     # The program starts in the root with the root's libraries; it is shown on
     # the test's X server through the socket in /tmp, with the call log built
     # for the root's release, or else the one that the test preloads, copied
     # into the root for each run.
-    wrapper="$root/square-in-root"
+    wrapper="$root/program-in-root"
     cat >"$wrapper" <<'EOF'
 #!/bin/sh
-# Runs the /usr/bin/square of the root that holds this script, in that root,
-# with the root's own call log, or else the one of LD_PRELOAD.
+# Runs the program of the root that holds this script (/usr/bin/NAME, NAME
+# in its program-name file), in that root, with the root's own call log, or
+# else the one of LD_PRELOAD.
 root=$(dirname "$0")
+name=$(cat "$root/program-name")
 if [ -f "$root/release-call-log.so" ]; then
     cp "$root/release-call-log.so" "$root/call-log.so"
 else
@@ -204,12 +211,13 @@ fi
 unset LD_PRELOAD
 exec unshare --mount --propagation private sh -c '
     root=$1
-    shift
+    name=$2
+    shift 2
     mount --rbind /dev "$root/dev"
     mount -t proc proc "$root/proc"
     mount --bind /tmp "$root/tmp"
-    exec chroot "$root" /usr/bin/env LD_PRELOAD=/call-log.so /usr/bin/square "$@"' \
-    sh "$root" "$@"
+    exec chroot "$root" /usr/bin/env LD_PRELOAD=/call-log.so "/usr/bin/$name" "$@"' \
+    sh "$root" "$name" "$@"
 EOF
     chmod +x "$wrapper"
     SQUARE_EXECUTABLE=$wrapper "$tests" --gtest_filter='Window.*:Picture/*'
