@@ -114,8 +114,8 @@ def check_statuses(root, problems):
         if f"status {status}" not in readme:
             problems.append(f"README.md: the capture's {name} ({status}) is not among scripts/run's statuses")
     program = set(re.findall(r"\breturn (\d+);", read(root, "src/main.cpp")))
-    manual = set(re.findall(r"^\.SH EXIT STATUS\n(?:.*\n)*?\.SH", read(root, "data/manual.1.in"), re.M))
-    listed = set(re.findall(r"^\.B (\d+)$", manual.pop() if manual else "", re.M))
+    manual = re.search(r"^\.SH EXIT STATUS\n(?:.*\n)*?\.SH", read(root, "data/manual.1.in"), re.M)
+    listed = set(re.findall(r"^\.B (\d+)$", manual.group(0) if manual else "", re.M))
     if program != listed:
         problems.append(
             f"data/manual.1.in: EXIT STATUS lists {sorted(listed)}, src/main.cpp returns {sorted(program)}")
@@ -147,7 +147,10 @@ def check_cache_keys(root, problems):
     for script in ("fetch_classic_sdl.sh", "fetch_windows_sdl.sh", "fetch_arm_sysroot.sh",
                    "build_waiting_compat.sh"):
         text = read(root, f"tools/{script}")
-        for key in re.findall(r"tools/build_key\.sh((?:[^\n]|\\\n)*)", text):
+        keys = re.findall(r"key=\$\(.*tools/build_key\.sh((?:[^\n]|\\\n)*)", text)
+        if not keys:
+            problems.append(f"tools/{script}: its cache has no key from tools/build_key.sh")
+        for key in keys:
             if f"tools/{script}" not in key:
                 problems.append(f"tools/{script}: its cache key leaves out the script itself")
 

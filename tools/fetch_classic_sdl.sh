@@ -37,10 +37,12 @@ fail() {
     exit 1
 }
 
+# Both caches are keyed with tools/build_key.sh, which needs dpkg-buildflags.
+"$root/tools/install_packages.sh" dpkg-dev
+
 if $waiting; then
     patches=$root/patches/classic-sdl
     library=$dir/prefix/lib/libSDL-1.2.so.0
-    "$root/tools/install_packages.sh" dpkg-dev
     # What the build is made from: the patches, the helpers and the flags.
     key=$(cd "$root" && tools/build_key.sh patches/classic-sdl/* tools/fetch_classic_sdl.sh \
         tools/classic_sdl_source.sh tools/build_classic_sdl.sh tools/build_flags.sh)
@@ -62,7 +64,6 @@ if $waiting; then
     exit 0
 fi
 
-"$root/tools/install_packages.sh" dpkg-dev
 # What the download is made from: this script and the apt helpers.
 key=$(cd "$root" && tools/build_key.sh tools/fetch_classic_sdl.sh tools/private_apt.sh \
     tools/debian_sources.sh)
