@@ -1,26 +1,32 @@
 #!/bin/bash
-# Checks the Debian package of an ARM cross build and unpacks its program for
-# the ARM tests to run under qemu:
-#   arm_package.sh ARCH CROSS_BUILD NATIVE_PROGRAM OUT
-# The package must be lintian-clean, of ARCH, and depend on what the same
-# program built for this machine depends on (dpkg-shlibdeps on
-# NATIVE_PROGRAM), but for the architecture's own compiler runtime; its
-# /usr/bin/NAME (the native program's name) is unpacked under OUT/root.
+# Checks an ARM Debian package and unpacks its program for the ARM tests to
+# run under qemu:
+#   arm_package.sh ARCH PACKAGE OUT
+# The package and its debug symbols beside it must be lintian-clean (pedantic
+# tags included), the package of ARCH, with
+# its program hardened, and depend on what the amd64 package cross-built
+# beside it from the same source depends on (in the folder RELEASE-amd64
+# next to PACKAGE's RELEASE-ARCH), but for the architecture's own compiler
+# runtime; its /usr/bin/NAME is unpacked under OUT/root.
 set -euo pipefail
 
-{ [ $# -eq 4 ] && [ "${1#-}" = "$1" ]; } || {
-    echo "usage: tests/arm_package.sh ARCH BUILD_DIR NATIVE_BUILD_DIR OUT_DIR" >&2
+{ [ $# -eq 3 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tests/arm_package.sh ARCH PACKAGE OUT_DIR" >&2
     exit 2
 }
 arch=$1
-build=$2
-native=$3
-out=$4
-name=$(basename "$native")
-package=$(ls "$build/${name}"_*_"$arch".deb)
-lintian --fail-on error,warning --tag-display-limit 0 "$package"
+package=$2
+out=$3
+lintian --pedantic --fail-on error,warning,info,pedantic --tag-display-limit 0 "$package" \
+    "$(dirname "$package")"/*-dbgsym_*.*deb
 [ "$(dpkg-deb -f "$package" Architecture)" = "$arch" ] || {
     echo "tests/arm_package.sh: $package is not for $arch" >&2
+    exit 1
+}
+folder=$(dirname "$package")
+native=$(find "${folder%-"$arch"}-amd64" -maxdepth 1 -name "$(dpkg-deb -f "$package" Package)_*_amd64.deb")
+[ -f "$native" ] || {
+    echo "tests/arm_package.sh: no amd64 package in ${folder%-"$arch"}-amd64, built as $package was, to compare it with" >&2
     exit 1
 }
 
@@ -29,17 +35,18 @@ lintian --fail-on error,warning --tag-display-limit 0 "$package"
 listed() {
     echo "$1" | tr ',' '\n' | sed 's/^ *//' | grep -v '^libgcc-s1' | sort
 }
-expected=$("$(dirname "$0")/../tools/debian_depends.sh" "$native")
 depends=$(dpkg-deb -f "$package" Depends)
+expected=$(dpkg-deb -f "$native" Depends)
 [ -n "$depends" ] || {
     echo "tests/arm_package.sh: $package has no Depends" >&2
     exit 1
 }
 [ "$(listed "$depends")" = "$(listed "$expected")" ] || {
-    echo "tests/arm_package.sh: $package depends on \"$depends\"; built for this machine, the program depends on \"$expected\"" >&2
+    echo "tests/arm_package.sh: $package depends on \"$depends\"; built for amd64, the program depends on \"$expected\"" >&2
     exit 1
 }
 
+name=$(dpkg-deb -f "$package" Package)
 rm -rf "$out/root"
 mkdir -p "$out"
 dpkg-deb -x "$package" "$out/root"

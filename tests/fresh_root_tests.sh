@@ -9,16 +9,30 @@
 #       and the README's run command in it with no display, as root or as a
 #       user with sudo: it must install all it needs, build, and save the
 #       exact picture
-#   piuparts CACHE RELEASE
-#       the Debian package, built by scripts/package on this machine,
-#       installed, removed and purged by piuparts, which fails on anything
-#       left behind
 #   package CACHE RELEASE TESTS
-#       the Debian package, built by scripts/package (in a root of RELEASE
-#       where that is not this machine's release), checked with lintian, then
-#       installed with apt in a new root and nothing else, and the installed
+#       the README's package command, scripts/package, as a user with sudo in
+#       a clean clone in a root of RELEASE: the source package and the
+#       packages built from it by dpkg-buildpackage, checked with lintian
+#       (pedantic tags included) and hardening-check; the package and its
+#       debug symbols then installed with apt in a new root and nothing else,
+#       gdb shown main at its line in src/main.cpp, and the installed
 #       /usr/bin/NAME shown on a private X server by the window and picture
 #       tests (TESTS is the test program): its Depends are complete
+#   clean-build CACHE RELEASE
+#       the source package built as Debian's build daemons build it, in a
+#       root of RELEASE that holds only its build dependencies
+#       (tools/clean_root_build.sh), into CACHE/RELEASE-clean-build, for
+#       the cases below
+#   rebuild CACHE RELEASE
+#       that build's source package unpacked and built again in another
+#       clean root: every package must come back bit for bit
+#   autopkgtest CACHE RELEASE
+#       the package's own tests (debian/tests) run by autopkgtest on that
+#       build, as Debian's CI runs them, in a new root of RELEASE as the
+#       testbed (autopkgtest-virt-chroot)
+#   piuparts CACHE RELEASE
+#       that build's package installed, removed and purged by piuparts, in a
+#       root of RELEASE, which fails on anything left behind
 #   suite CACHE RELEASE
 #       the README's test command, scripts/test, as root in a clean clone in a
 #       root of RELEASE, as on a machine of that release: its own clean-root
@@ -31,9 +45,10 @@
 set -euo pipefail
 
 case "$#:${1:-}" in
-[3-9]:base | [3-9]:run | [3-9]:piuparts | [3-9]:package | [3-9]:suite) ;;
+[3-9]:base | [3-9]:run | [3-9]:package | [3-9]:clean-build | [3-9]:rebuild | [3-9]:autopkgtest | \
+    [3-9]:piuparts | [3-9]:suite) ;;
 *)
-    echo "usage: tests/fresh_root_tests.sh base|run|piuparts|package|suite CACHE RELEASE ..." >&2
+    echo "usage: tests/fresh_root_tests.sh base|run|package|clean-build|rebuild|autopkgtest|piuparts|suite CACHE RELEASE ..." >&2
     exit 2
     ;;
 esac
@@ -53,7 +68,7 @@ release=$3
 shift 3
 # shellcheck source=tests/kit/fresh_root.sh
 . "$(dirname "$0")/kit/fresh_root.sh"
-"$fresh_project/tools/install_packages.sh" mmdebstrap piuparts lintian git devscripts
+"$fresh_project/tools/install_packages.sh" mmdebstrap piuparts lintian git devscripts autopkgtest uidmap
 own_release=$("$fresh_project/tools/debian_sources.sh" --release)
 
 # Runs a command, its output in a log that is shown when it fails.
@@ -67,6 +82,24 @@ logged() {
         echo "tests/fresh_root_tests.sh: its whole output: $log" >&2
         exit 1
     fi
+}
+
+# Checks packages with lintian, which must find nothing to say, pedantic
+# tags included.
+lintian_clean() {
+    lintian --pedantic --fail-on error,warning,info,pedantic --tag-display-limit 0 "$@"
+}
+
+# The packages of a clean-root build of RELEASE, made by the clean-build case.
+clean_build=$cache/$release-clean-build
+clean_packages() {
+    local found
+    found=$(find "$clean_build" -maxdepth 1 -name '*.deb' | sort)
+    [ -n "$found" ] || {
+        echo "tests/fresh_root_tests.sh: $clean_build holds no package: did its clean-build case fail?" >&2
+        exit 1
+    }
+    echo "$found"
 }
 
 # A new root with a user who may run apt-get through sudo without a
@@ -141,32 +174,25 @@ run)
     echo "scripts/run as $as in a fresh $release root saved the exact picture"
     ;;
 
-piuparts)
-    package=$("$fresh_project/scripts/package")
-    base=$(fresh_base "$cache" "$release")
-    mkdir -p "$cache/piuparts"
-    # The root's own sources, which are the machine's Debian sources.
-    logged "$cache/$release-piuparts.log" piuparts --basetgz="$base" --keep-sources-list \
-        --tmpdir="$cache/piuparts" --warn-on-leftovers-after-purge "$package"
-    tail -n 1 "$cache/$release-piuparts.log"
-    ;;
-
 package)
     tests=$1
-    if [ "$release" = "$own_release" ]; then
-        package=$("$fresh_project/scripts/package")
-    else
-        # Built where it is to run: in a root of that release, by its own
-        # compiler against its own libraries.
-        root_with_user package-build
-        clone=$(clone_project user /home/newcomer)
-        logged "$cache/$release-package-build.log" with_package_cache "$cache" "$root" \
-            as_user user /home/newcomer "$clone" scripts/package
-        package=$(find "$root$clone/build/package" -maxdepth 1 -name '*.deb')
-        [ -f "$package" ] || {
-            echo "tests/fresh_root_tests.sh: scripts/package made no package in the $release root" >&2
+    # Built where it is to run: in a root of that release, by its own
+    # compiler against its own libraries, from a clean clone, as a user.
+    root_with_user package-build
+    clone=$(clone_project user /home/newcomer)
+    logged "$cache/$release-package-build.log" with_package_cache "$cache" "$root" \
+        as_user user /home/newcomer "$clone" scripts/package
+    built="$root$clone/build/package"
+    package=$(find "$built" -maxdepth 1 -name '*.deb' ! -name '*-dbgsym_*' | head -n 1)
+    symbols=$(find "$built" -maxdepth 1 -name '*-dbgsym_*.*deb' | head -n 1)
+    for file in "$package" "$symbols"; do
+        [ -f "$file" ] || {
+            echo "tests/fresh_root_tests.sh: scripts/package made no package and debug symbols in $built" >&2
             exit 1
         }
+    done
+    lintian_clean "$built"/*.dsc "$package" "$symbols"
+    if [ "$release" != "$own_release" ]; then
         # The call log that the tests preload into the installed program,
         # built there too: one built on this machine may want a newer C
         # library than the root's.
@@ -175,7 +201,8 @@ package)
                 cmake --build build/call-log --target call_log'
         call_log="$root$clone/build/call-log/run_kit/call_log/libcall_log.so"
     fi
-    lintian --fail-on error,warning --tag-display-limit 0 "$package"
+    # Where main begins, as the debugger must find it: the line of its brace.
+    main_line=$(awk '/^int main\(/ { found = 1 } found && /^\{/ { print NR; exit }' "$root$clone/src/main.cpp")
     # The package and its program have the program's name.
     name=$(dpkg-deb -f "$package" Package)
     unpacked=$(mktemp -d)
@@ -186,11 +213,22 @@ package)
     [ "$hardened" -eq 0 ] || exit 1
     fresh_root "$cache" package "$release"
     cp "$package" "$root/tmp/program.deb"
+    cp "$symbols" "$root/tmp/program-dbgsym.deb"
     echo "$name" >"$root/program-name"
     [ -z "${call_log:-}" ] || cp "$call_log" "$root/release-call-log.so"
     # apt as a user runs it, Recommends included.
     logged "$cache/$release-package.log" with_package_cache "$cache" "$root" in_root "$root" \
         sh -c 'apt-get update -q && apt-get install -y -q /tmp/program.deb'
+    # With its debug symbols, a debugger shows the installed program's main
+    # in its source file, at its line.
+    logged "$cache/$release-package-symbols.log" with_package_cache "$cache" "$root" in_root "$root" \
+        apt-get install -y -q --no-install-recommends gdb /tmp/program-dbgsym.deb
+    where=$(in_root "$root" gdb -batch -ex 'info line main' "/usr/bin/$name" 2>&1)
+    grep -q "^Line $main_line of \"src/main.cpp\"" <<<"$where" || {
+        echo "$where" >&2
+        echo "tests/fresh_root_tests.sh: with its debug symbols, gdb does not show main at line $main_line of src/main.cpp" >&2
+        exit 1
+    }
     # The program starts in the root with the root's libraries; it is shown on
     # the test's X server through the socket in /tmp, with the call log built
     # for the root's release, or else the one that the test preloads, copied
@@ -221,6 +259,71 @@ exec unshare --mount --propagation private sh -c '
 EOF
     chmod +x "$wrapper"
     SQUARE_EXECUTABLE=$wrapper "$tests" --gtest_filter='Window.*:Picture/*'
+    ;;
+
+clean-build)
+    dsc=$("$fresh_project/tools/source_package.sh" "$cache/$release-source")
+    "$fresh_project/tools/clean_root_build.sh" "$release" "$(dpkg --print-architecture)" "$dsc" \
+        "$clean_build" >/dev/null
+    cp "$dsc" "$cache/$release-source/"*.tar.xz "$clean_build/"
+    lintian_clean "$clean_build"/*.dsc "$clean_build"/*.deb
+    echo "built in a clean $release root: $(cd "$clean_build" && echo *.deb)"
+    ;;
+
+rebuild)
+    packages=$(clean_packages)
+    again=$cache/$release-rebuild/packages
+    "$fresh_project/tools/clean_root_build.sh" "$release" "$(dpkg --print-architecture)" \
+        "$(find "$clean_build" -maxdepth 1 -name '*.dsc')" "$again" >/dev/null
+    different=0
+    while IFS= read -r package; do
+        if ! cmp -s "$package" "$again/$(basename "$package")"; then
+            echo "tests/fresh_root_tests.sh: $(basename "$package") differs when its source package is built again; both are kept: $package and $again" >&2
+            different=1
+        fi
+    done <<<"$packages"
+    [ "$different" -eq 0 ] || exit 1
+    echo "built again from its source package in a clean $release root, every package is the same:"
+    (cd "$again" && sha256sum -- *.deb)
+    ;;
+
+autopkgtest)
+    mapfile -t packages < <(clean_packages)
+    results=$cache/$release-autopkgtest
+    rm -rf "$results"
+    # The testbed is a new root of the release, entered by
+    # autopkgtest-virt-chroot in a mount namespace of this test's own, with
+    # /proc, /sys and /dev; its apt lists are fetched first (-U). (The unshare
+    # server would make it as a user, from subordinate ids that root has none
+    # of on a stock Debian.)
+    fresh_root "$cache" autopkgtest "$release"
+    status=0
+    # shellcheck disable=SC2016 # the root and the command are the inner shell's arguments
+    unshare --mount --propagation private --pid --fork sh -c '
+        dir=$1
+        shift
+        mount --rbind /dev "$dir/dev"
+        mount -t proc proc "$dir/proc"
+        mount --rbind /sys "$dir/sys"
+        exec "$@"' sh "$root" \
+        autopkgtest -U --output-dir "$results" "$(find "$clean_build" -maxdepth 1 -name '*.dsc')" \
+        "${packages[@]}" -- chroot "$root" >"$cache/$release-autopkgtest.log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        tail -n 60 "$cache/$release-autopkgtest.log"
+        echo "tests/fresh_root_tests.sh: autopkgtest failed with status $status; its results are in $results" >&2
+        exit 1
+    fi
+    cat "$results/summary"
+    ;;
+
+piuparts)
+    package=$(clean_packages | grep -v -- '-dbgsym_' | head -n 1)
+    base=$(fresh_base "$cache" "$release")
+    mkdir -p "$cache/piuparts"
+    # The root's own sources, which are the machine's Debian sources.
+    logged "$cache/$release-piuparts.log" piuparts --basetgz="$base" --keep-sources-list \
+        --tmpdir="$cache/piuparts" --warn-on-leftovers-after-purge "$package"
+    tail -n 1 "$cache/$release-piuparts.log"
     ;;
 
 suite)

@@ -21,7 +21,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 failed=0
 for file in "bin/$name" "share/applications/$name.desktop" \
     "share/icons/hicolor/256x256/apps/$name.png" "share/metainfo/org.example.$name.metainfo.xml" \
-    "share/man/man1/$name.1.gz" "share/doc/$name/copyright" "share/doc/$name/changelog.gz"; do
+    "share/man/man1/$name.1.gz" "share/doc/$name/LICENSE"; do
     if [ ! -f "$prefix/$file" ]; then
         echo "tests/install_layout.sh: not installed: $file" >&2
         failed=1

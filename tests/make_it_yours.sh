@@ -28,11 +28,11 @@ fail() {
 awk '/^```sh$/ { on = 1; next } /^```$/ { on = 0; next } on' docs/make-it-yours.md >"$work/steps.sh"
 [ -s "$work/steps.sh" ] || fail "docs/make-it-yours.md has no sh blocks"
 bash -euo pipefail "$work/steps.sh" || fail "a command of docs/make-it-yours.md failed"
-for file in CMakeLists.txt src/main.cpp window_kit/expected_window.cpp window_kit/expected_window.h; do
+for file in CMakeLists.txt debian/control src/main.cpp window_kit/expected_window.cpp window_kit/expected_window.h; do
     ! git diff --quiet -- "$file" || fail "docs/make-it-yours.md changed nothing in $file"
 done
 changed=$(git diff --name-only | sort | tr '\n' ' ')
-[ "$changed" = "CMakeLists.txt src/main.cpp window_kit/expected_window.cpp window_kit/expected_window.h " ] ||
+[ "$changed" = "CMakeLists.txt debian/changelog debian/control debian/copyright src/main.cpp window_kit/expected_window.cpp window_kit/expected_window.h " ] ||
     fail "docs/make-it-yours.md changed more than the name, the title, the picture and the keys that end it: $changed"
 
 cmake --preset quick >"$work/configure.log" 2>&1 || {

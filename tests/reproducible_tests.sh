@@ -8,7 +8,9 @@
 # (the second runs three days ahead, through faketime) and, as root, the
 # file system (the second is on a tmpfs, in a mount namespace of its own).
 # On a difference both folders are kept under WORK and diffoscope's summary
-# of each pair that differs is printed.
+# of each pair that differs is printed. The released Debian source package is
+# also built again on its own, unpacked with dpkg-source in a clean root, and
+# must give the released amd64 packages back bit for bit.
 set -euo pipefail
 
 { [ $# -eq 2 ] && [ "${1#-}" = "$1" ]; } || {
@@ -35,14 +37,32 @@ git -C "$first" checkout --quiet "$commit"
     exit 1
 }
 
+# The released source package, unpacked and built again in a clean root of
+# the release it was built in: the packages must come back bit for bit.
+release=$(sed -n 's/^Debian packages: built in clean \(.*\) roots$/\1/p' "$first/build/release/BUILD-INPUTS.txt")
+[ -n "$release" ] || {
+    echo "tests/reproducible_tests.sh: BUILD-INPUTS.txt names no release the Debian packages were built in" >&2
+    exit 1
+}
+rebuilt=$work/rebuild/$release-amd64
+"$project/tools/clean_root_build.sh" "$release" amd64 "$(ls "$first/build/release/"*.dsc)" "$rebuilt" >/dev/null
+for package in "$rebuilt"/*.deb; do
+    cmp "$package" "$first/build/release/$(basename "$package")" || {
+        echo "tests/reproducible_tests.sh: $(basename "$package"), built again from the released source package, is not the released one; both are kept: $package and $first/build/release" >&2
+        exit 1
+    }
+done
+
 # The second build, as a user elsewhere would make it. What is fetched with
 # apt is fetched with the real clock first (dpkg-source sets file times, and
 # apt checks signatures' times, both of which faketime upsets): the SDL
-# source and the ARM sysroots; everything else runs three days ahead.
+# source, and the Debian packages, built in clean roots that apt fills (their
+# time is their changelog's, whatever the clock); everything else runs three
+# days ahead.
 cat >"$work/second.sh" <<'EOF'
 #!/bin/bash
 set -euo pipefail
-project=$1 commit=$2 second=$3 locales=$4 tmpfs=$5
+project=$1 commit=$2 second=$3 locales=$4 tmpfs=$5 release=$6
 if [ "$tmpfs" = yes ]; then
     mount -t tmpfs tmpfs "$(dirname "$second")"
 fi
@@ -52,19 +72,18 @@ cd "$second"
 umask 002
 export TZ=Pacific/Kiritimati LOCPATH=$locales LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
 tools/fetch_windows_sdl.sh build/windows-sdl >/dev/null
-for arch in arm64 armhf; do
-    sysroot=$(cmake -DPRESET="$arch" -DVARIABLE=SQUARE_SYSROOT -P tools/preset_variable.cmake)
-    tools/fetch_arm_sysroot.sh "$arch" "$(dirname "$sysroot")" >/dev/null
+for arch in "" arm64 armhf; do
+    scripts/package --root "$release" ${arch:+--arch "$arch"} >/dev/null
 done
 faketime -f +3d scripts/release
 # Out of the tmpfs, which goes with this namespace.
 cp -R build/release "$(dirname "$(dirname "$second")")/second-release"
 EOF
 chmod +x "$work/second.sh"
-second_build=("$work/second.sh" "$project" "$commit" "$second" "$work/locales" no)
+second_build=("$work/second.sh" "$project" "$commit" "$second" "$work/locales" no "$release")
 if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
     second_build=(unshare --mount --propagation private "$work/second.sh" "$project" "$commit"
-        "$second" "$work/locales" yes)
+        "$second" "$work/locales" yes "$release")
 else
     echo "tests/reproducible_tests.sh: not root, or no private mount namespace here: the second build is on the same file system as the first" >&2
 fi

@@ -1,12 +1,11 @@
 #!/bin/bash
 # Fetches Debian's own packages for an ARM architecture into a sysroot for
-# cross-building and for running the program under qemu, and prints the
-# sysroot's path:
+# the tests: to cross-build the call log against, and to run the ARM
+# package's program under qemu with; prints the sysroot's path:
 #   tools/fetch_arm_sysroot.sh arm64|armhf DIR
 # DIR/root holds SDL 1.2's default runtime with its headers, GL, GLU's headers
 # and the C library, with Mesa's drivers; DIR/classic-sdl the classic 1.2.15
-# runtime (libsdl1.2debian) and what it needs beyond them; DIR/root/DEBIAN
-# the packages' shared-library information, for the package's Depends. Nothing
+# runtime (libsdl1.2debian) and what it needs beyond them. Nothing
 # is installed: the packages are fetched with private apt configurations
 # under DIR (tools/private_apt.sh: the machine's Debian mirror with the
 # machine's release, and Debian 12 for the classic runtime) and unpacked with
@@ -39,7 +38,7 @@ gcc_version=$("$triple-g++" -dumpversion 2>/dev/null || gcc -dumpversion)
 gcc_version=${gcc_version%%.*}
 
 rm -rf "$dir/apt" "$dir/classic-apt" "$dir/root" "$dir/classic-sdl"
-mkdir -p "$dir/root/DEBIAN" "$dir/classic-sdl"
+mkdir -p "$dir/root" "$dir/classic-sdl"
 
 # Fetches the packages named and everything they depend on, with the apt
 # configuration in APT_CONFIG, and prints the files fetched, one a line.
@@ -61,11 +60,6 @@ names=()
 while read -r deb; do
     dpkg-deb -x "$deb" "$dir/root"
     names+=("$(package_name "$deb")")
-    # The shared-library information of what the program may link, where
-    # dpkg-shlibdeps -S looks for it in a package's build tree.
-    for file in shlibs symbols; do
-        dpkg-deb --ctrl-tarfile "$deb" | tar -xO "./$file" 2>/dev/null >>"$dir/root/DEBIAN/$file" || true
-    done
 done < <(fetch libsdl1.2-compat-dev libglu1-mesa-dev libgl-dev libc6-dev "libstdc++-$gcc_version-dev" \
     libgl1 libglx-mesa0 libgl1-mesa-dri)
 # A release with merged /usr ships its libraries, the dynamic loader among
