@@ -3,11 +3,11 @@
 # run under qemu:
 #   arm_package.sh ARCH PACKAGE OUT
 # The package and its debug symbols beside it must be lintian-clean (pedantic
-# tags included), the package of ARCH, with
-# its program hardened, and depend on what the amd64 package cross-built
-# beside it from the same source depends on (in the folder RELEASE-amd64
-# next to PACKAGE's RELEASE-ARCH), but for the architecture's own compiler
-# runtime; its /usr/bin/NAME is unpacked under OUT/root.
+# tags included), the package of ARCH, with its program hardened, and depend
+# on what the amd64 package built beside it from the same source depends on
+# (in the folder RELEASE-amd64 next to PACKAGE's RELEASE-ARCH), but for the
+# architecture's own compiler runtime; its /usr/bin/NAME is unpacked under
+# OUT/root.
 set -euo pipefail
 
 { [ $# -eq 3 ] && [ "${1#-}" = "$1" ]; } || {
