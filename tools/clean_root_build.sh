@@ -81,18 +81,31 @@ EOF
 quoted() {
     printf '%q' "$1"
 }
-# shellcheck disable=SC2016 # $1 is the root, in mmdebstrap's hooks
-if ! mmdebstrap "${options[@]}" \
-    --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
-    --setup-hook="sync-in $(quoted "$cache") /var/cache/apt/archives/" \
-    --customize-hook='mkdir -p "$1/build/source"' \
-    --customize-hook="sync-in $(quoted "$work/source") /build/source" \
-    --customize-hook='chroot "$1" sh /build/source/build.sh' \
-    --customize-hook="sync-out /var/cache/apt/archives $(quoted "$cache")" \
-    --customize-hook="sync-out /build/out $(quoted "$out")" \
-    "$release" /dev/null "$work/sources.list" >"$out/build.log" 2>&1; then
+# Makes the root, builds in it and copies what was built out, with the
+# mmdebstrap options given.
+build_in_root() {
+    # shellcheck disable=SC2016 # $1 is the root, in mmdebstrap's hooks
+    mmdebstrap "${options[@]}" "$@" \
+        --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
+        --setup-hook="sync-in $(quoted "$cache") /var/cache/apt/archives/" \
+        --customize-hook='mkdir -p "$1/build/source"' \
+        --customize-hook="sync-in $(quoted "$work/source") /build/source" \
+        --customize-hook='chroot "$1" sh /build/source/build.sh' \
+        --customize-hook="sync-out /var/cache/apt/archives $(quoted "$cache")" \
+        --customize-hook="sync-out /build/out $(quoted "$out")" \
+        "$release" /dev/null "$work/sources.list" >"$out/build.log" 2>&1
+}
+failed() {
     tail -n 40 "$out/build.log" >&2
     echo "tools/clean_root_build.sh: building $name for $arch in a clean $release root failed; its log is $out/build.log" >&2
     exit 1
+}
+if ! build_in_root; then
+    # A dated snapshot of the archive serves Release files whose validity
+    # ran out long ago; only then is the date not checked, in the root too.
+    grep -q 'is expired' "$out/build.log" || failed
+    echo "tools/clean_root_build.sh: the mirror's $release Release file has expired (a snapshot);" \
+        "the root does not check the date (Acquire::Check-Valid-Until false)" >&2
+    build_in_root --aptopt='Acquire::Check-Valid-Until "false"' || failed
 fi
 find "$out" -maxdepth 1 -name '*.deb' | sort
