@@ -288,15 +288,18 @@ rebuild)
     ;;
 
 autopkgtest)
-    mapfile -t packages < <(clean_packages)
     results=$cache/$release-autopkgtest
     rm -rf "$results"
     # The testbed is a new root of the release, entered by
     # autopkgtest-virt-chroot in a mount namespace of this test's own, with
     # /proc, /sys and /dev; its apt lists are fetched first (-U). (The unshare
     # server would make it as a user, from subordinate ids that root has none
-    # of on a stock Debian.)
-    fresh_root "$cache" autopkgtest "$release"
+    # of on a stock Debian.) autopkgtest splits the testbed's paths at spaces,
+    # so the testbed and the packages it is given are where no path has one.
+    fresh_root "$cache" autopkgtest "$release" "${TMPDIR:-/tmp}"
+    mkdir "$root/autopkgtest-input"
+    cp "$clean_build"/*.dsc "$clean_build"/*.tar.xz "$clean_build"/*.deb "$root/autopkgtest-input/"
+    mapfile -t packages < <(find "$root/autopkgtest-input" -name '*.deb' | sort)
     status=0
     # shellcheck disable=SC2016 # the root and the command are the inner shell's arguments
     unshare --mount --propagation private --pid --fork sh -c '
@@ -306,7 +309,7 @@ autopkgtest)
         mount -t proc proc "$dir/proc"
         mount --rbind /sys "$dir/sys"
         exec "$@"' sh "$root" \
-        autopkgtest -U --output-dir "$results" "$(find "$clean_build" -maxdepth 1 -name '*.dsc')" \
+        autopkgtest -U --output-dir "$results" "$(find "$root/autopkgtest-input" -name '*.dsc')" \
         "${packages[@]}" -- chroot "$root" >"$cache/$release-autopkgtest.log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
         tail -n 60 "$cache/$release-autopkgtest.log"

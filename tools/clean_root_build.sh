@@ -27,6 +27,8 @@ for argument in "$@"; do
 done
 release=$1
 arch=$2
+# Both go into the commands run in the root: Debian names only.
+[[ $release =~ ^[a-z0-9.-]+$ && $arch =~ ^[a-z0-9]+$ ]] || usage
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ -f "$3" ] || {
     echo "tools/clean_root_build.sh: no source package $3" >&2

@@ -8,9 +8,10 @@
 #                           tarball, bootstrapped with mmdebstrap from the
 #                           Debian mirror the machine already uses, and made
 #                           once: later runs reuse it
-#   fresh_root CACHE NAME [RELEASE]
-#                           unpacks a new root from it into a folder of its own,
-#                           removed when the script exits, and sets $root to it
+#   fresh_root CACHE NAME [RELEASE [FOLDER]]
+#                           unpacks a new root from it into a folder of its own
+#                           (in CACHE/roots, or in FOLDER), removed when the
+#                           script exits, and sets $root to it
 #   in_root ROOT CMD...     runs CMD chrooted in ROOT with /proc, /sys and /dev,
 #                           in private mount and process namespaces: nothing
 #                           is mounted outside, and nothing it started lives on;
@@ -71,8 +72,9 @@ fresh_base() {
 fresh_root() {
     local base
     base=$(fresh_base "$1" "${3:-}")
-    mkdir -p "$1/roots"
-    root=$(mktemp -d "$1/roots/$2.XXXXXX")
+    local folder=${4:-$1/roots}
+    mkdir -p "$folder"
+    root=$(mktemp -d "$folder/$2.XXXXXX")
     fresh_roots+=("$root")
     tar -C "$root" -xf "$base"
     # The machine's name and name servers, as an installed system has its own.
