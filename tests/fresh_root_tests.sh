@@ -265,7 +265,6 @@ clean-build)
     dsc=$("$fresh_project/tools/source_package.sh" "$cache/$release-source")
     "$fresh_project/tools/clean_root_build.sh" "$release" "$(dpkg --print-architecture)" "$dsc" \
         "$clean_build" >/dev/null
-    cp "$dsc" "$cache/$release-source/"*.tar.xz "$clean_build/"
     lintian_clean "$clean_build"/*.dsc "$clean_build"/*.deb
     echo "built in a clean $release root: $(cd "$clean_build" && echo *.deb)"
     ;;

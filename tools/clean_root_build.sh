@@ -13,8 +13,9 @@
 # a user with subordinate ids, chrooted for root. It is gone when the build
 # ends, and nothing of this machine's packages or configuration reaches it.
 # The package files it downloads are kept in OUT/../apt-cache-RELEASE for
-# the next build. OUT gets the .deb, .ddeb, .buildinfo and .changes files
-# and the build's log; the .deb files are printed, one a line.
+# the next build. OUT gets the source package, the .deb, .ddeb, .buildinfo
+# and .changes files built from it, and the build's log; the .deb files are
+# printed, one a line.
 set -euo pipefail
 
 usage() {
@@ -47,12 +48,13 @@ trap 'rm -rf "$work"' EXIT
 "$root/tools/debian_sources.sh" "$release" >"$work/sources.list"
 
 # The source package's files: the .dsc and those it lists.
-mkdir -p "$work/source"
-cp "$dsc" "$work/source/"
-while read -r _ _ file; do
-    cp "$(dirname "$dsc")/$file" "$work/source/"
-done < <(sed -n '/^Files:/,/^[^ ]/s/^ \([0-9a-f]\{32\} .*\)$/\1/p' "$dsc")
 name=$(basename "$dsc")
+mapfile -t source_files < <(echo "$name"
+    sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* \(.*\)$/\1/p' "$dsc")
+mkdir -p "$work/source"
+for file in "${source_files[@]}"; do
+    cp "$(dirname "$dsc")/$file" "$work/source/"
+done
 
 options=(--variant=buildd --skip=essential/unlink)
 host=""
@@ -110,4 +112,8 @@ if ! build_in_root; then
         "the root does not check the date (Acquire::Check-Valid-Until false)" >&2
     build_in_root --aptopt='Acquire::Check-Valid-Until "false"' || failed
 fi
+# The source package beside what was built from it.
+for file in "${source_files[@]}"; do
+    cp "$work/source/$file" "$out/"
+done
 find "$out" -maxdepth 1 -name '*.deb' | sort
