@@ -120,11 +120,19 @@ function size(folder) {
   return { bytes, gzipped, brotli };
 }
 
-// The picture's drawing calls (picture_check --drawing-calls), as the
-// triangles the reference page draws: x, y, red, green, blue for each vertex,
-// quadrilaterals as two triangles each, fans and polygons as fans.
-function referenceVertices() {
-  const calls = execFileSync(pictureCheck, ['--drawing-calls'], { encoding: 'utf8' }).split('\n');
+// The first picture's calls (picture_check --description), as what the
+// reference page draws: its size, its clear colour (from the start-up calls),
+// and its triangles, x, y, red, green, blue for each vertex, quadrilaterals as
+// two triangles each, fans and polygons as fans.
+function referencePicture() {
+  const described = JSON.parse(execFileSync(pictureCheck, ['--description'], { encoding: 'utf8' }));
+  let clear = [0, 0, 0, 1];
+  for (const call of described.startup) {
+    const [, args] = call.match(/^glClearColor\((.*)\)$/) || [];
+    if (args) clear = args.split(',').map(Number);
+  }
+  const calls = Object.values(described.pictures)[0]
+    .filter((call) => !/^(glClear|glFlush|SDL_GL_SwapBuffers)\(/.test(call));
   const triangles = [];
   let mode = null;
   let colour = [1, 1, 1];
@@ -156,20 +164,22 @@ function referenceVertices() {
       throw new Error(`the reference page cannot draw ${call}`);
     }
   }
-  return triangles;
+  return { width: described.width, height: described.height, clear, triangles };
 }
 
 async function main() {
   // The reference page, served as the page is: the index of a folder, with
-  // the picture's triangles put in. Both are served with the counting hooks
-  // put in.
+  // the picture put in its placeholders. Both are served with the counting
+  // hooks put in.
   const referenceFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'square-reference-'));
-  const reference = fs.readFileSync(referencePage, 'utf8');
-  if (reference.split('REFERENCE_VERTICES').length !== 2) {
-    throw new Error(`${referencePage} has no single REFERENCE_VERTICES to put the picture in`);
+  let reference = fs.readFileSync(referencePage, 'utf8');
+  const picture = referencePicture();
+  for (const [placeholder, value] of [['REFERENCE_VERTICES', JSON.stringify(picture.triangles)],
+    ['REFERENCE_CLEAR', picture.clear.join(', ')], ['REFERENCE_WIDTH', picture.width], ['REFERENCE_HEIGHT', picture.height]]) {
+    if (!reference.includes(placeholder)) throw new Error(`${referencePage} has no ${placeholder} to put the picture in`);
+    reference = reference.replaceAll(placeholder, value);
   }
-  fs.writeFileSync(path.join(referenceFolder, 'index.html'),
-    reference.replace('REFERENCE_VERTICES', JSON.stringify(referenceVertices())));
+  fs.writeFileSync(path.join(referenceFolder, 'index.html'), reference);
   const counted = [instrumentedCopy(pageFolder), instrumentedCopy(referenceFolder)];
   const servers = [await serve(counted[0]), await serve(counted[1])];
   const plain = [await serve(pageFolder)];

@@ -168,10 +168,35 @@ function instrumentedCopy(folder) {
   return copy;
 }
 
+// What the program does, as description.json says and the build reads it:
+// the kit's picture_check (SQUARE_PICTURE_CHECK) prints it.
+let described;
+function description() {
+  if (!described) {
+    const check = process.env.SQUARE_PICTURE_CHECK;
+    if (!check) throw new Error('SQUARE_PICTURE_CHECK is not set: the program\'s description comes from picture_check');
+    described = JSON.parse(execFileSync(check, ['--description'], { encoding: 'utf8' }));
+  }
+  return described;
+}
+
+// The key a browser is sent for a key of the description, by its X name.
+const xKeys = {
+  space: ' ', Escape: 'Escape', Return: 'Enter', BackSpace: 'Backspace', Delete: 'Delete',
+  Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
+};
+function browserKey(name) {
+  if (/^[a-z0-9]$/.test(name)) return name;
+  if (xKeys[name]) return xKeys[name];
+  throw new Error(`description.json names the key ${name}, which the web tests cannot type: they know letters, digits and ${Object.keys(xKeys).join(', ')}`);
+}
+
 // The private X server that Firefox and WebKit draw on: a free display that
-// Xvfb picks itself, never the user's.
+// Xvfb picks itself, never the user's; room for a browser's window about
+// the default view.
 async function startXvfb() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-noreset', '-screen', '0', '1280x1024x24'], {
+  const [width, height] = description().screen.map((size) => size + 256);
+  const child = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-noreset', '-screen', '0', `${width}x${height}x24`], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const display = await firstLine(child, child.stdio[3], 'Xvfb');
@@ -345,7 +370,8 @@ class PuppeteerBrowser {
 
   // viewport: { width, height, scale (device pixels to the CSS pixel), mobile }
   async open(address, viewport = {}) {
-    const { width = 1024, height = 768, scale = 1, mobile = false } = viewport;
+    const [screenWidth, screenHeight] = description().screen;
+    const { width = screenWidth, height = screenHeight, scale = 1, mobile = false } = viewport;
     const page = await this.browser.newPage();
     const tab = new PuppeteerTab(this.browser, page);
     // Only Chromium's protocol has the mobile and touch emulation.
@@ -457,7 +483,10 @@ class WebKitTab {
   }
 
   async press(key) {
-    const named = { Escape: Key.ESCAPE, Tab: Key.TAB };
+    const named = {
+      Escape: Key.ESCAPE, Tab: Key.TAB, Enter: Key.ENTER, Backspace: Key.BACK_SPACE, Delete: Key.DELETE,
+      ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN, ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT,
+    };
     await (await this.actions()).sendKeys(named[key] ?? key).perform();
   }
 
@@ -503,7 +532,8 @@ class WebKitBrowser {
 
   // MiniBrowser cannot scale the page's pixels: `scale` is left at 1.
   async open(address, viewport = {}) {
-    const { width = 1024, height = 768 } = viewport;
+    const [screenWidth, screenHeight] = description().screen;
+    const { width = screenWidth, height = screenHeight } = viewport;
     await this.driver.switchTo().window(this.first);
     await this.driver.switchTo().newWindow('window');
     const tab = new WebKitTab(this, await this.driver.getWindowHandle());
@@ -608,5 +638,6 @@ async function connectWebKit(port, webgl) {
 }
 
 module.exports = {
-  serve, instrument, instrumentedCopy, launch, requireDriver, importDriver, engines: ['chromium', 'firefox', 'webkit'],
+  serve, instrument, instrumentedCopy, launch, requireDriver, importDriver, description, browserKey,
+  engines: ['chromium', 'firefox', 'webkit'],
 };

@@ -4,6 +4,7 @@
 #include "expected_window.h"
 #include "log_format.h"
 
+#include <algorithm>
 #include <sstream>
 
 using namespace window_kit;
@@ -11,26 +12,30 @@ using namespace window_kit;
 namespace run_kit
 {
 
-// window_title is defined, by the include above, before this: it is
-// initialised first.
-const std::vector<std::string> startup_calls = {
-    "SDL_Init(0x20) = 0",
-    "SDL_WM_SetCaption(" + call_log::quoted(window_title.c_str()) + ", NULL)",
-    "SDL_SetVideoMode(640, 480, 32, 0x2) = surface",
-    "SDL_PushEvent(type=17) = 0",
-};
+// window_title and the description are defined, by the include above, before
+// this: they are initialised first.
+const std::vector<std::string> startup_calls = [] {
+    std::vector<std::string> calls = description::startup;
+    for (std::string& call : calls) {
+        const size_t title = call.find("(TITLE,");
+        if (title != std::string::npos) {
+            call.replace(title + 1, 5, call_log::quoted(window_title.c_str()));
+        }
+    }
+    return calls;
+}();
 
-const std::vector<std::string>& frame_calls()
+std::vector<std::string> failed_video_mode_calls()
 {
-    // What any frame must be, around the picture's own drawing.
-    static const std::vector<std::string> calls = [] {
-        std::vector<std::string> frame = {"glClear(0x4000)"};
-        const std::vector<std::string> drawing = expected_drawing_calls();
-        frame.insert(frame.end(), drawing.begin(), drawing.end());
-        frame.emplace_back("glFlush()");
-        frame.emplace_back("SDL_GL_SwapBuffers()");
-        return frame;
-    }();
+    std::vector<std::string> calls;
+    for (const std::string& call : startup_calls) {
+        if (call.rfind("SDL_SetVideoMode(", 0) == 0) {
+            calls.push_back(call.substr(0, call.rfind(" = ")) + " = NULL");
+            calls.emplace_back("SDL_Quit()");
+            break;
+        }
+        calls.push_back(call);
+    }
     return calls;
 }
 
@@ -42,6 +47,17 @@ const std::string event_prefix = "SDL_WaitEvent() = 1 type=";
 bool is_drawing(const std::string& line)
 {
     return line.rfind("gl", 0) == 0 || line.rfind("SDL_GL_", 0) == 0;
+}
+
+// How many of the lines from `at` match the frame of `picture`.
+size_t matching(const std::vector<std::string>& lines, size_t at, const std::string& picture)
+{
+    const std::vector<std::string>& frame = picture_calls(picture);
+    size_t k = 0;
+    while (k < frame.size() && at + k < lines.size() && lines[at + k] == frame[k]) {
+        ++k;
+    }
+    return k;
 }
 
 } // namespace
@@ -58,45 +74,56 @@ CallLog parse_call_log(const std::string& text)
     size_t i = 0;
     const auto complain = [&](size_t at, const std::string& why) {
         if (log.problem.empty()) {
-            log.problem = "line " + std::to_string(at + 1) + " \"" + lines[at] + "\": " + why;
+            log.problem = "line " + std::to_string(at + 1) + " \"" +
+                          (at < lines.size() ? lines[at] : std::string("(end)")) + "\": " + why;
         }
     };
     for (; i < lines.size() && lines[i].rfind("SDL_WaitEvent", 0) != 0; ++i) {
-        if (is_drawing(lines[i])) {
-            complain(i, "drawing before the first event");
-        }
         log.startup.push_back(lines[i]);
     }
-    while (i < lines.size() && lines[i].rfind(event_prefix, 0) == 0) {
-        const auto type = std::stoul(lines[i].substr(event_prefix.size()));
-        const std::vector<std::string>& frame = frame_calls();
-        size_t k = 0;
-        for (; k < frame.size() && i + 1 + k < lines.size(); ++k) {
-            if (lines[i + 1 + k] != frame[k]) {
-                // Past the clear and before the flush, the calls are the
-                // picture's: say where they are written down.
-                const bool drawing = k > 0 && k + 2 < frame.size();
-                complain(i + 1 + k, "expected \"" + frame[k] + "\" in the frame" +
-                                        (drawing ? " (the picture's drawing calls, as "
-                                                   "window_kit/expected_window.cpp lists them)"
-                                                 : ""));
+    // A run that got as far as waiting made the description's start-up calls.
+    if (i < lines.size()) {
+        for (size_t k = 0; k < std::max(log.startup.size(), startup_calls.size()); ++k) {
+            if (k >= log.startup.size() || k >= startup_calls.size() ||
+                log.startup[k] != startup_calls[k]) {
+                complain(k, k < startup_calls.size()
+                                ? "expected \"" + startup_calls[k] +
+                                      "\" of the \"startup\" of description.json"
+                                : "a call the \"startup\" of description.json does not make");
                 break;
             }
         }
-        if (!log.problem.empty()) {
+    }
+    while (log.problem.empty() && i < lines.size() && lines[i].rfind(event_prefix, 0) == 0) {
+        const auto type = std::stoul(lines[i].substr(event_prefix.size()));
+        // The picture whose frame matches, or else the one that matches longest.
+        const std::string* best = nullptr;
+        size_t best_length = 0;
+        for (const description::Picture& picture : description::pictures) {
+            const size_t length = matching(lines, i + 1, picture.name);
+            if (best == nullptr || length > best_length) {
+                best = &picture.name;
+                best_length = length;
+            }
+        }
+        const std::vector<std::string>& frame = picture_calls(*best);
+        if (best_length < frame.size() && i + 1 + best_length < lines.size()) {
+            complain(i + 1 + best_length, "expected \"" + frame[best_length] + "\" of picture \"" +
+                                              *best + "\" of description.json");
             break;
         }
-        if (k < frame.size()) {
+        if (best_length < frame.size()) {
             log.mid_frame = true;
             i = lines.size();
             break;
         }
         log.events.push_back(static_cast<unsigned>(type));
+        log.pictures.push_back(*best);
         i += 1 + frame.size();
     }
-    for (; i < lines.size(); ++i) {
+    for (; log.problem.empty() && i < lines.size(); ++i) {
         if (is_drawing(lines[i])) {
-            complain(i, "drawing outside a frame");
+            complain(i, "drawing outside a frame (after the event's frame of description.json)");
         }
         log.after_loop.push_back(lines[i]);
     }

@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include "expected_window.h"
 #include "settings.h"
 
 #include <sys/stat.h>
@@ -92,7 +93,8 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(st
             "/usr/bin/weston",
             std::vector<std::string>{"--backend=headless-backend.so", "--use-pixman", "--xwayland",
                                      "--socket=square-test", "--idle-time=0", "--no-config",
-                                     "--width=1024", "--height=768"},
+                                     "--width=" + std::to_string(screen_width),
+                                     "--height=" + std::to_string(screen_height)},
             with_slow_start(environment), dir, "weston");
         const std::string number = wait_for_line(*weston_, dir + "/weston.stderr",
                                                  "xserver listening on display ", timeout);
@@ -112,7 +114,8 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(st
     if (kind_ == "sway") {
         // No borders or title bars, so the one window fills the output.
         const std::string config = dir + "/sway.config";
-        std::ofstream(config) << "output HEADLESS-1 resolution 1024x768\n"
+        std::ofstream(config) << "output HEADLESS-1 resolution " << screen_width << "x"
+                              << screen_height << "\n"
                                  "default_border none\n"
                                  "default_floating_border none\n";
         Environment environment = isolated;

@@ -7,7 +7,8 @@
 //   sway            a headless sway (pixman), for programs that speak Wayland
 //                   natively; it has no X server. Sway will not run as root, so
 //                   a root test runs it as the user nobody. It draws no borders
-//                   or title bars: a window fills its 1024 x 768 output.
+//                   or title bars: a window fills its output.
+// Each screen is window_kit's screen_width x screen_height.
 #pragma once
 
 #include "child_process.h"

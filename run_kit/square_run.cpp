@@ -181,13 +181,14 @@ WindowId SquareRun::window()
     return window_;
 }
 
-std::string SquareRun::expect_picture(const std::string& name, std::chrono::milliseconds timeout)
+std::string SquareRun::expect_picture(const std::string& name, const std::string& picture,
+                                      std::chrono::milliseconds timeout)
 {
     const WindowId shown = window();
     if (shown == 0) {
         return "the window never showed";
     }
-    Observed observed = watch_for_picture(*client_, shown, timeout);
+    Observed observed = watch_for_picture(*client_, shown, timeout, picture);
     if (!observed.differences.empty() && observed.frame) {
         const std::string path = artifact_path(name);
         save_png(*observed.frame, path);

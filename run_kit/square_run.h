@@ -7,6 +7,7 @@
 #include "call_log_reader.h"
 #include "child_process.h"
 #include "desktop.h"
+#include "expected_window.h"
 #include "settings.h"
 #include "x_client.h"
 
@@ -91,10 +92,12 @@ class SquareRun
     // SDL 1.2 runtime makes its window anew inside that call); 0 if it never
     // shows, and on a desktop without X.
     window_kit::WindowId window();
-    // Waits until the window shows the expected picture. Empty on success;
-    // otherwise the differences in the last frame read, which is saved at
-    // artifact_path(name), and the renderer that drew it.
-    std::string expect_picture(const std::string& name, std::chrono::milliseconds timeout = 10s);
+    // Waits until the window shows `picture` of the description. Empty on
+    // success; otherwise the differences in the last frame read, which is
+    // saved at artifact_path(name), and the renderer that drew it.
+    std::string expect_picture(const std::string& name,
+                               const std::string& picture = window_kit::first_picture(),
+                               std::chrono::milliseconds timeout = 10s);
     // Where this run keeps a picture named `name`:
     // `<artifact_dir>/<desktop>.<runtime>.<name>.png`, since runs on other
     // desktops and runtimes keep pictures of the same test side by side.

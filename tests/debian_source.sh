@@ -36,4 +36,13 @@ words() {
     problem "debian/control's description is not the build's; it should read:"
     cat "$build/debian-description" >&2
 }
+# The copyright holder of every file but those with their own paragraph
+# (the patches to a library) is the build's.
+holder=$(cat "$build/copyright-holder")
+copyright=$source/debian/copyright
+awk -v holder="$holder" '
+    /^Files:/ { files = $0 }
+    /^Copyright:/ && files ~ /^Files: (\*|data\/)/ && substr($0, 12) != holder { print FILENAME ": " $0; bad = 1 }
+    END { exit bad }' "$copyright" >&2 ||
+    problem "debian/copyright names another holder than the build's \"$holder\" (PROGRAM_COPYRIGHT in CMakeLists.txt)"
 exit "$failed"

@@ -43,7 +43,7 @@ size_t count(const CallLog& log, size_t from, unsigned type)
 }
 
 // Every event since the log had `from` events got its frame, the program is
-// still running, and the window still shows the picture at 640 x 480.
+// still running, and the window still shows the picture at its own size.
 void expect_redrawn_and_intact(SquareRun& run, WindowId window, const std::string& name)
 {
     const CallLog log = run.settle();
@@ -110,12 +110,12 @@ class Grow : public testing::TestWithParam<GrowCase>
 
 } // namespace
 
-// The window has fixed-size hints (minimum = maximum = 640 x 480), which
+// The window has fixed-size hints (minimum = maximum = its size), which
 // window managers are to keep to when asked to make it larger. Weston's
 // maximises it all the same; then the SDL-2-based runtime scales the picture
 // up to fit, and the classic runtime draws it at its size in the top left
 // corner, black around it.
-TEST_P(Grow, LeavesTheWindowAt640By480WithThePicture)
+TEST_P(Grow, LeavesTheWindowAtItsSizeWithThePicture)
 {
     SquareRun run;
     const WindowId window = shown_window(run);
@@ -147,7 +147,6 @@ TEST_P(Grow, LeavesTheWindowAt640By480WithThePicture)
     if (!on_sdl2) {
         EXPECT_EQ(picture_differences(frame->crop(0, 0, window_width, window_height)), "")
             << "the classic runtime's picture at its size in the top left corner" << evidence(run);
-        EXPECT_EQ(lit_area(*frame).right, window_width - window_width / 8) << evidence(run);
     } else {
         EXPECT_EQ(scaled_picture_differences(*frame), "")
             << "the picture scaled to fit " << width << " x " << height << evidence(run);

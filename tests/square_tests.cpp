@@ -25,7 +25,7 @@ using namespace window_kit;
 using namespace run_kit;
 using namespace testkit;
 
-TEST(Window, HasItsTitleAndAFixedSizeOf640By480)
+TEST(Window, HasItsTitleAndItsFixedSize)
 {
     SquareRun run;
     const WindowId window = run.window();
@@ -44,7 +44,7 @@ class Renderer : public testing::TestWithParam<const char*>
 
 } // namespace
 
-TEST_P(Renderer, ShowsTheShadedQuadrilateralOnBlack)
+TEST_P(Renderer, ShowsTheDescribedPicture)
 {
     SquareRun run({}, {{"GALLIUM_DRIVER", GetParam()}});
     ASSERT_NE(run.window(), 0u) << evidence(run);
@@ -146,6 +146,9 @@ TEST_P(InputEvent, GivesOneFrameEachAndDoesNotEndTheProgram)
     EXPECT_EQ(log.problem, "") << evidence(run);
     EXPECT_TRUE(log.after_loop.empty()) << evidence(run);
     EXPECT_TRUE(run.program().running()) << evidence(run);
+    EXPECT_EQ(std::count(log.pictures.begin(), log.pictures.end(), first_picture()),
+              static_cast<long>(log.pictures.size()))
+        << "a frame of another picture than \"" << first_picture() << "\"" << evidence(run);
     // Every frame is drawn from a cleared buffer, so the picture is unchanged.
     EXPECT_EQ(run.expect_picture(test_name()), "");
     expect_clean_close(run);
@@ -161,10 +164,14 @@ class EndingKey : public testing::TestWithParam<std::string>
 {
 };
 
+class PictureKey : public testing::TestWithParam<std::string>
+{
+};
+
 } // namespace
 
-// Each key that ends the program (keys_that_end_the_program; none, as the
-// program comes) ends it after that key's frame: SDL_Quit, status 0.
+// Each key that ends the program (description.json's keys that "end"; none,
+// as the program comes) ends it after that key's frame: SDL_Quit, status 0.
 TEST_P(EndingKey, EndsTheProgramWithStatus0)
 {
     SquareRun run;
@@ -175,7 +182,9 @@ TEST_P(EndingKey, EndsTheProgramWithStatus0)
     run.settle();
     press_key(run.client(), GetParam().c_str());
     const std::optional<int> status = run.program().wait(20s);
-    EXPECT_EQ(status, std::optional<int>(0)) << describe_status(status) << evidence(run);
+    EXPECT_EQ(status, std::optional<int>(0))
+        << describe_status(status) << ": description.json says " << GetParam()
+        << " ends the program" << evidence(run);
     const CallLog log = run.log();
     EXPECT_EQ(log.problem, "") << evidence(run);
     ASSERT_FALSE(log.events.empty()) << evidence(run);
@@ -185,7 +194,61 @@ TEST_P(EndingKey, EndsTheProgramWithStatus0)
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EndingKey);
-INSTANTIATE_TEST_SUITE_P(Keys, EndingKey, testing::ValuesIn(keys_that_end_the_program),
+INSTANTIATE_TEST_SUITE_P(Keys, EndingKey, testing::ValuesIn(keys_that("ends")),
+                         [](const auto& param) { return param.param; });
+
+// Each key that changes the picture (description.json's keys that map
+// pictures to pictures) changes it at its press, in the press's own frame;
+// its release draws the same picture again. Pressed until the pictures come
+// round to the first, or once for each picture.
+TEST_P(PictureKey, ChangesThePictureAtItsPress)
+{
+    const std::string& key = GetParam();
+    SquareRun run;
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << evidence(run);
+    run.client().move_pointer(window, window_width / 2, window_height / 2);
+    run.client().give_focus(window);
+    ASSERT_EQ(run.expect_picture(test_name() + ".before"), "") << evidence(run);
+    std::string picture = first_picture();
+    for (size_t press = 1; press <= description::pictures.size(); ++press) {
+        const std::string next = picture_after_press(key, picture);
+        const size_t before = run.settle().events.size();
+        run.client().key(key.c_str(), true);
+        const auto pressed = [&](const CallLog& log) {
+            return std::find(log.events.begin() + static_cast<long>(before), log.events.end(),
+                             SDL_KEYDOWN) != log.events.end();
+        };
+        CallLog log = run.wait_for(pressed);
+        ASSERT_TRUE(pressed(log)) << "the press did not reach the program" << evidence(run);
+        const size_t at = static_cast<size_t>(
+            std::find(log.events.begin() + static_cast<long>(before), log.events.end(),
+                      SDL_KEYDOWN) -
+            log.events.begin());
+        EXPECT_EQ(log.pictures[at], next)
+            << "press " << press << " of " << key << ": its own frame is not \"" << next
+            << "\", which description.json says it makes of \"" << picture << "\""
+            << evidence(run);
+        EXPECT_EQ(run.expect_picture(test_name() + "." + std::to_string(press), next), "")
+            << evidence(run);
+        run.client().key(key.c_str(), false);
+        log = run.settle();
+        EXPECT_EQ(log.problem, "") << evidence(run);
+        EXPECT_EQ(log.pictures.back(), next)
+            << "after the release of " << key << evidence(run);
+        if (HasFailure()) {
+            break;
+        }
+        picture = next;
+        if (picture == first_picture()) {
+            break;
+        }
+    }
+    expect_clean_close(run);
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PictureKey);
+INSTANTIATE_TEST_SUITE_P(Keys, PictureKey, testing::ValuesIn(keys_that("changes")),
                          [](const auto& param) { return param.param; });
 
 // What a runtime whose SDL_WaitEvent blocks does (the waiting 1.2.15 that
@@ -355,7 +418,8 @@ TEST(Faults, ABurstOf10000EventsGivesOneFrameEachWithoutGrowth)
     ASSERT_GT(peak_before, 0);
 
     for (int i = 0; i < burst; ++i) {
-        run.client().move_pointer(window, 20 + i % 600, 20 + (i / 600) % 440);
+        run.client().move_pointer(window, 20 + i % (window_width - 40),
+                                  20 + (i / (window_width - 40)) % (window_height - 40));
     }
     const CallLog log = run.settle(500ms, 100s);
     EXPECT_EQ(log.problem, "") << evidence(run);
@@ -433,8 +497,7 @@ std::vector<FailureCase> failure_cases()
         {"VideoDriverWithoutOpenGL",
          {{"SDL_VIDEODRIVER", "dummy"}},
          "SDL_SetVideoMode failed: ",
-         {startup_calls[0], startup_calls[1], "SDL_SetVideoMode(640, 480, 32, 0x2) = NULL",
-          "SDL_Quit()"},
+         failed_video_mode_calls(),
          0,
          {}},
         {"FirstWaitReturnsZero",

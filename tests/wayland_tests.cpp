@@ -62,18 +62,6 @@ TEST(Wayland, ShowsThePictureScaledToTheTiledWindowUnderItsTitle)
         EXPECT_EQ(scaled_picture_differences(*screen), "")
             << "neither scaled to fit nor centred at its own size (" << centred << ")"
             << evidence(run);
-        const Box expected = scaled_quadrilateral(screen->width, screen->height);
-        const int middle = (expected.top + expected.bottom) / 2;
-        // The colours of the picture's own edges, at its own size.
-        const Box unscaled = scaled_quadrilateral(window_width, window_height);
-        const Rgb left_edge = expected_pixel(unscaled.left, window_height / 2);
-        const Rgb right_edge = expected_pixel(unscaled.right - 1, window_height / 2);
-        EXPECT_TRUE(close_enough(screen->at(expected.left + 1, middle), left_edge))
-            << "the left edge is " << to_string(screen->at(expected.left + 1, middle))
-            << ", not the picture's " << to_string(left_edge);
-        EXPECT_TRUE(close_enough(screen->at(expected.right - 2, middle), right_edge))
-            << "the right edge is " << to_string(screen->at(expected.right - 2, middle))
-            << ", not the picture's " << to_string(right_edge);
     }
     if (HasFailure()) {
         const std::string path = run.artifact_path(test_name());
@@ -86,8 +74,19 @@ TEST(Wayland, KeysFromAVirtualKeyboardGiveOneFrameEach)
 {
     SquareRun run;
     const size_t before = first_frames(run).events.size();
-    // Pauses let the program take the new keyboard before its keys come.
-    run.desktop().type({"-s", "300", "-k", "Escape", "-s", "300", "q", "-s", "300"});
+    // The keys that description.json says draw and nothing more; pauses let
+    // the program take the new keyboard before its keys come.
+    const std::vector<std::string> drawing_keys = keys_that("draws");
+    if (drawing_keys.empty()) {
+        GTEST_SKIP() << "description.json has no key that only draws";
+    }
+    std::vector<std::string> typed = {"-s", "300"};
+    std::vector<unsigned> expected;
+    for (const std::string& key : drawing_keys) {
+        typed.insert(typed.end(), {"-k", key, "-s", "300"});
+        expected.insert(expected.end(), {SDL_KEYDOWN, SDL_KEYUP});
+    }
+    run.desktop().type(typed);
     const CallLog log = run.settle();
     std::vector<unsigned> keys;
     for (size_t i = before; i < log.events.size(); ++i) {
@@ -95,8 +94,7 @@ TEST(Wayland, KeysFromAVirtualKeyboardGiveOneFrameEach)
             keys.push_back(log.events[i]);
         }
     }
-    EXPECT_EQ(keys, (std::vector<unsigned>{SDL_KEYDOWN, SDL_KEYUP, SDL_KEYDOWN, SDL_KEYUP}))
-        << evidence(run);
+    EXPECT_EQ(keys, expected) << evidence(run);
     EXPECT_EQ(log.problem, "") << evidence(run);
     EXPECT_TRUE(log.after_loop.empty()) << evidence(run);
     EXPECT_TRUE(run.program().running()) << evidence(run);

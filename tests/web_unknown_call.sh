@@ -3,7 +3,8 @@
 # (web/library_sdl_webgl.js): a program that makes one more must fail to
 # build for the web, naming the call, rather than reach a library of
 # Emscripten's at run time. Builds a copy of the project with a glViewport
-# call added to the program, and expects exactly that failure:
+# call added before the program's first GL call, in whichever of its sources
+# (src/*.cpp) that is, and expects exactly that failure:
 #   web_unknown_call.sh SOURCE_DIR
 set -euo pipefail
 
@@ -14,15 +15,15 @@ set -euo pipefail
 source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for part in CMakeLists.txt cmake data src tools web; do
-    cp -R "$source/$part" "$work/"
-done
-program=$work/src/main.cpp
-grep -q 'glClear(GL_COLOR_BUFFER_BIT);' "$program" || {
-    echo "tests/web_unknown_call.sh: src/main.cpp has no glClear(GL_COLOR_BUFFER_BIT); to put the call beside" >&2
+# The project without its builds and history.
+tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$work" -xf -
+first_call='^[[:space:]]*gl[A-Z][A-Za-z0-9]*\('
+program=$(grep -l -E "$first_call" "$work"/src/*.cpp | head -n 1) || true
+[ -n "$program" ] || {
+    echo "tests/web_unknown_call.sh: no source in src/ makes a GL call to put another before" >&2
     exit 1
 }
-sed -i 's/glClear(GL_COLOR_BUFFER_BIT);/glViewport(0, 0, 640, 480); &/' "$program"
+sed -i -E "0,/$first_call/s//glViewport(0, 0, 1, 1); &/" "$program"
 # Debian's emscripten runs its JavaScript tools with the node on PATH, which
 # finds Debian's node modules through NODE_PATH (as scripts/package sets it).
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"

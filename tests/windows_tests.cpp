@@ -122,7 +122,7 @@ TEST(Executable, AndSdlAreMarkedForRandomAddressesAndDataThatDoesNotRun)
     }
 }
 
-TEST(Window, HasItsTitleAndAFixedSizeOf640By480)
+TEST(Window, HasItsTitleAndItsFixedSize)
 {
     SquareRun run;
     const auto files = folder_files(run);
@@ -216,7 +216,7 @@ TEST_P(Locale, KeepsTheTitleWhole)
 INSTANTIATE_TEST_SUITE_P(Title, Locale, testing::ValuesIn(locale_cases()),
                          [](const auto& param) { return param.param.name; });
 
-TEST(Picture, ShowsTheShadedQuadrilateralOnBlack)
+TEST(Picture, ShowsTheDescribedPicture)
 {
     SquareRun run;
     const auto files = folder_files(run);
@@ -271,6 +271,68 @@ TEST_P(InputEvent, DoesNotEndTheProgramOrChangeThePicture)
 
 INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+namespace
+{
+
+class EndingKey : public testing::TestWithParam<std::string>
+{
+};
+
+class PictureKey : public testing::TestWithParam<std::string>
+{
+};
+
+} // namespace
+
+// The keys of description.json that end the program end it, with status 0.
+TEST_P(EndingKey, EndsTheProgramWithStatus0)
+{
+    SquareRun run;
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << evidence(run);
+    ASSERT_EQ(run.expect_picture(test_name() + ".before"), "") << evidence(run);
+    run.client().move_pointer(window, window_width / 2, window_height / 2);
+    run.client().give_focus(window);
+    press_key(run.client(), GetParam().c_str());
+    const auto status = run.program().wait(20s);
+    EXPECT_EQ(status, std::optional<int>(0))
+        << describe_status(status) << ": description.json says " << GetParam()
+        << " ends the program" << evidence(run);
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EndingKey);
+INSTANTIATE_TEST_SUITE_P(Keys, EndingKey, testing::ValuesIn(keys_that("ends")),
+                         [](const auto& param) { return param.param; });
+
+// Those that change the picture change it at their press, once for each picture.
+TEST_P(PictureKey, ChangesThePictureAtItsPress)
+{
+    const std::string& key = GetParam();
+    SquareRun run;
+    const auto files = folder_files(run);
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << evidence(run);
+    ASSERT_EQ(run.expect_picture(test_name() + ".before"), "") << evidence(run);
+    run.client().move_pointer(window, window_width / 2, window_height / 2);
+    run.client().give_focus(window);
+    std::string picture = first_picture();
+    for (size_t press = 1; press <= description::pictures.size(); ++press) {
+        picture = picture_after_press(key, picture);
+        run.client().key(key.c_str(), true);
+        EXPECT_EQ(run.expect_picture(test_name() + "." + std::to_string(press), picture), "")
+            << "press " << press << " of " << key << evidence(run);
+        run.client().key(key.c_str(), false);
+        if (HasFailure() || picture == first_picture()) {
+            break;
+        }
+    }
+    expect_closed_and_tidy(run, files);
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PictureKey);
+INSTANTIATE_TEST_SUITE_P(Keys, PictureKey, testing::ValuesIn(keys_that("changes")),
+                         [](const auto& param) { return param.param; });
 
 // Wine turns the arguments into a Windows command line, and SDL's main shim
 // splits it again: quotes, backslashes, spaces, UTF-8 and empty ones must all

@@ -42,7 +42,7 @@
 // no animation frame.
 
 mergeInto(LibraryManager.library, {
-  $PageSDL__deps: ['$Asyncify', '$handleException', 'exit', 'malloc', 'free'],
+  $PageSDL__deps: ['$Asyncify', '$handleException', '$PageGL', 'exit', 'malloc', 'free'],
   $PageSDL: {
     // The program's screen: its size, the canvas and its WebGL context.
     width: 0,
@@ -306,6 +306,7 @@ mergeInto(LibraryManager.library, {
         return;
       }
       PageSDL.lost = false;
+      PageGL.restore(PageSDL.gl);
       PageSDL.fitBuffer();
       if (Module['onContextRestored']) Module['onContextRestored']();
       PageSDL.queue(0x7002 /* SDL_VIDEOEXPOSE */);
@@ -455,6 +456,7 @@ mergeInto(LibraryManager.library, {
       PageSDL.gl = gl;
       PageSDL.start();
     }
+    PageGL.restore(gl);
     PageSDL.width = width;
     PageSDL.height = height;
     PageSDL.fitBuffer();
@@ -527,6 +529,11 @@ mergeInto(LibraryManager.library, {
     colour: [255, 255, 255, 255],
     // Each vertex: x and y as floats, then red, green, blue and alpha bytes.
     data: null,
+    // The state a program sets once, which a new or restored context lacks.
+    clear: [0, 0, 0, 0],
+    restore: function(gl) {
+      gl.clearColor(PageGL.clear[0], PageGL.clear[1], PageGL.clear[2], PageGL.clear[3]);
+    },
   },
 
   glBegin__deps: ['$PageGL'],
@@ -579,6 +586,12 @@ mergeInto(LibraryManager.library, {
       var modes = {8: gl.TRIANGLE_STRIP, 9: gl.TRIANGLE_FAN};
       gl.drawArrays(mode in modes ? modes[mode] : mode, 0, count);
     }
+  },
+
+  glClearColor__deps: ['$PageSDL', '$PageGL'],
+  glClearColor: function(red, green, blue, alpha) {
+    PageGL.clear = [red, green, blue, alpha];
+    if (PageSDL.gl) PageGL.restore(PageSDL.gl);
   },
 
   glClear__deps: ['$PageSDL'],

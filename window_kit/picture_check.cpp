@@ -1,11 +1,11 @@
-// picture_check [--scaled | --scale N] [--region LEFT,TOP,WIDTH,HEIGHT] IMAGE.png
+// picture_check [--picture NAME] [--scaled | --scale N] [--region LEFT,TOP,WIDTH,HEIGHT] IMAGE.png
 //
-// Compares a picture of the program's 640 x 480 drawing area, taken by a test
-// that is not written in C++ (the web page's, say), with the expected picture
-// and tolerance that every other test uses. With --scaled, the picture may be
-// of any size, showing the drawing area scaled to fit (a canvas that a phone
-// shows smaller, at three device pixels to the CSS pixel, say), and only where
-// the quadrilateral lies is compared. With --scale N, the picture is N times
+// Compares a picture of the program's drawing area, taken by a test that is
+// not written in C++ (the web page's, say), with a picture of description.json
+// (its first, or NAME) and the tolerance that every other test uses. With
+// --scaled, the picture may be of any size, showing the drawing area scaled
+// to fit (a canvas that a phone shows smaller, at three device pixels to the
+// CSS pixel, say), its edges blurred. With --scale N, the picture is N times
 // the drawing area's size in each direction and must be the expected picture
 // drawn at that resolution, pixel for pixel (a page's canvas at N device
 // pixels to the CSS pixel). With --region, only that part of the
@@ -13,11 +13,10 @@
 // Prints the differences and exits with status 1 when they differ, 0 when
 // they match, 2 when it cannot read the picture.
 //
-// picture_check --title prints the window's expected title,
-// picture_check --keys-that-end the keys that end the program, and
-// picture_check --drawing-calls the GL calls that draw the picture, one a
-// line, so that tests and pages in other languages take them from the same
-// place.
+// picture_check --description prints the description as JSON, with what
+// the build makes of it: the window's title and size, the test screens' size,
+// the start-up calls, the pictures' frames and the keys; so that tests and
+// pages in other languages take it from the same place.
 
 #include "expected_window.h"
 
@@ -54,33 +53,79 @@ window_kit::Image region_of(const window_kit::Image& image, const std::string& r
     return image.crop(left, top, width, height);
 }
 
+// `text` as a JSON string.
+std::string json(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string json(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (const std::string& item : items) {
+        out += (out.size() > 1 ? ", " : "") + json(item);
+    }
+    return out + "]";
+}
+
+std::string description_json()
+{
+    using namespace window_kit;
+    std::string pictures;
+    for (const description::Picture& picture : description::pictures) {
+        pictures += (pictures.empty() ? "" : ",\n    ") + json(picture.name) + ": " +
+                    json(picture.calls);
+    }
+    std::string keys;
+    for (const description::Key& key : description::keys) {
+        std::string moves;
+        for (const auto& [from, to] : key.moves) {
+            moves += (moves.empty() ? "" : ", ") + json(from) + ": " + json(to);
+        }
+        keys += (keys.empty() ? "" : ",\n    ") + json(key.name) + ": " +
+                (key.effect == "changes" ? "{" + moves + "}" : json(key.effect));
+    }
+    return "{\n  \"title\": " + json(window_title) +
+           ",\n  \"width\": " + std::to_string(window_width) +
+           ",\n  \"height\": " + std::to_string(window_height) +
+           ",\n  \"screen\": [" + std::to_string(screen_width) + ", " +
+           std::to_string(screen_height) + "],\n  \"startup\": " + json(description::startup) +
+           ",\n  \"pictures\": {\n    " + pictures + "\n  },\n  \"keys\": {" +
+           (keys.empty() ? "" : "\n    " + keys + "\n  ") + "}\n}";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments == std::vector<std::string>{"--title"}) {
-        std::printf("%s\n", window_kit::window_title.c_str());
-        return 0;
-    }
-    if (arguments == std::vector<std::string>{"--keys-that-end"}) {
-        for (const std::string& key : window_kit::keys_that_end_the_program) {
-            std::printf("%s\n", key.c_str());
-        }
-        return 0;
-    }
-    if (arguments == std::vector<std::string>{"--drawing-calls"}) {
-        for (const std::string& call : window_kit::expected_drawing_calls()) {
-            std::printf("%s\n", call.c_str());
-        }
+    if (arguments == std::vector<std::string>{"--description"}) {
+        std::printf("%s\n", description_json().c_str());
         return 0;
     }
     bool scaled = false;
     int scale = 1;
     std::string region;
+    std::string picture = window_kit::first_picture();
     while (arguments.size() > 1 && (arguments[0] == "--scaled" || arguments[0] == "--scale" ||
-                                    arguments[0] == "--region")) {
-        if (arguments[0] == "--scaled") {
+                                    arguments[0] == "--region" || arguments[0] == "--picture")) {
+        if (arguments[0] == "--picture" && arguments.size() > 2) {
+            picture = arguments[1];
+            arguments.erase(arguments.begin(), arguments.begin() + 2);
+        } else if (arguments[0] == "--scaled") {
             scaled = true;
             arguments.erase(arguments.begin());
         } else if (arguments.size() > 2 && arguments[0] == "--scale") {
@@ -97,8 +142,9 @@ int main(int argc, char** argv)
     }
     if (arguments.size() != 1 || scale < 1) {
         std::fprintf(stderr,
-                     "usage: %s [--scaled | --scale N] [--region LEFT,TOP,WIDTH,HEIGHT] IMAGE.png\n"
-                     "       %s --title | --keys-that-end | --drawing-calls\n",
+                     "usage: %s [--picture NAME] [--scaled | --scale N] [--region "
+                     "LEFT,TOP,WIDTH,HEIGHT] IMAGE.png\n"
+                     "       %s --description\n",
                      argv[0], argv[0]);
         return 2;
     }
@@ -107,8 +153,9 @@ int main(int argc, char** argv)
         if (!region.empty()) {
             image = region_of(image, region);
         }
-        const std::string differences = scaled ? window_kit::scaled_picture_differences(image)
-                                               : window_kit::picture_differences(image, 10, scale);
+        const std::string differences =
+            scaled ? window_kit::scaled_picture_differences(image, 2, picture)
+                   : window_kit::picture_differences(image, 10, scale, picture);
         if (differences.empty()) {
             return 0;
         }

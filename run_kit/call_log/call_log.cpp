@@ -357,6 +357,18 @@ void glClear(GLbitfield mask)
     real(mask);
 }
 
+// GL state a program sets once, before its first frame.
+void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
+{
+    static const auto real = NEXT(glClearColor);
+    const Recorded call;
+    if (call.outermost) {
+        record("glClearColor(%g, %g, %g, %g)", static_cast<double>(red),
+               static_cast<double>(green), static_cast<double>(blue), static_cast<double>(alpha));
+    }
+    real(red, green, blue, alpha);
+}
+
 void glBegin(GLenum mode)
 {
     static const auto real = NEXT(glBegin);

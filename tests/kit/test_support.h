@@ -49,11 +49,9 @@ inline void click(window_kit::XClient& client, unsigned int button)
 // Real input through XTest, and the event types it must reach the program as,
 // in order (other events, such as focus changes, may come in between).
 struct InputCase {
-    const char* name = nullptr;
+    std::string name;
     std::function<void(window_kit::XClient&, window_kit::WindowId)> send;
     std::vector<unsigned> events;
-    // The key symbol it presses, for a key.
-    const char* key = nullptr;
 };
 
 // Names the case in test listings instead of its bytes.
@@ -62,55 +60,45 @@ inline void PrintTo(const InputCase& input, std::ostream* out)
     *out << input.name;
 }
 
-// Pointer motion, keys (Escape and q among them) and buttons (the wheel too),
-// but the keys that end the program (window_kit::keys_that_end_the_program).
+// Pointer motion and buttons (the wheel too), and the keys that
+// description.json says draw a frame and nothing more, each pressed and
+// released.
 inline const std::vector<InputCase>& input_cases()
 {
-    static const std::vector<InputCase> all = {
-        {"PointerMotion",
-         [](window_kit::XClient& client, window_kit::WindowId window) {
-             client.move_pointer(window, 100, 100);
-             client.move_pointer(window, 500, 400);
-         },
-         {SDL_MOUSEMOTION, SDL_MOUSEMOTION}},
-        {"Escape",
-         [](window_kit::XClient& client, window_kit::WindowId) { press_key(client, "Escape"); },
-         {SDL_KEYDOWN, SDL_KEYUP},
-         "Escape"},
-        {"LetterQ",
-         [](window_kit::XClient& client, window_kit::WindowId) { press_key(client, "q"); },
-         {SDL_KEYDOWN, SDL_KEYUP},
-         "q"},
-        {"Space",
-         [](window_kit::XClient& client, window_kit::WindowId) { press_key(client, "space"); },
-         {SDL_KEYDOWN, SDL_KEYUP},
-         "space"},
-        {"LeftButton",
-         [](window_kit::XClient& client, window_kit::WindowId) { click(client, 1); },
-         {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
-        {"RightButton",
-         [](window_kit::XClient& client, window_kit::WindowId) { click(client, 3); },
-         {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
-        {"WheelUp",
-         [](window_kit::XClient& client, window_kit::WindowId) { click(client, 4); },
-         {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
-    };
     static const std::vector<InputCase> cases = [] {
-        std::vector<InputCase> kept;
-        for (const InputCase& input : all) {
-            const auto& ending = window_kit::keys_that_end_the_program;
-            if (input.key == nullptr ||
-                std::find(ending.begin(), ending.end(), input.key) == ending.end()) {
-                kept.push_back(input);
-            }
+        std::vector<InputCase> all = {
+            {"PointerMotion",
+             [](window_kit::XClient& client, window_kit::WindowId window) {
+                 client.move_pointer(window, window_kit::window_width / 6,
+                                     window_kit::window_height / 5);
+                 client.move_pointer(window, window_kit::window_width * 4 / 5,
+                                     window_kit::window_height * 5 / 6);
+             },
+             {SDL_MOUSEMOTION, SDL_MOUSEMOTION}},
+            {"LeftButton",
+             [](window_kit::XClient& client, window_kit::WindowId) { click(client, 1); },
+             {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
+            {"RightButton",
+             [](window_kit::XClient& client, window_kit::WindowId) { click(client, 3); },
+             {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
+            {"WheelUp",
+             [](window_kit::XClient& client, window_kit::WindowId) { click(client, 4); },
+             {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}},
+        };
+        for (const std::string& key : window_kit::keys_that("draws")) {
+            all.push_back({"Key_" + key,
+                           [key](window_kit::XClient& client, window_kit::WindowId) {
+                               press_key(client, key.c_str());
+                           },
+                           {SDL_KEYDOWN, SDL_KEYUP}});
         }
-        return kept;
+        return all;
     }();
     return cases;
 }
 
-// The window's title in _NET_WM_NAME, as UTF-8, and its fixed size: 640 x
-// 480, with minimum and maximum size hints that keep it so.
+// The window's title in _NET_WM_NAME, as UTF-8, and its fixed size, the
+// description's, with minimum and maximum size hints that keep it so.
 inline void expect_title_and_fixed_size(window_kit::XClient& client, window_kit::WindowId window)
 {
     const auto name = client.property(window, "_NET_WM_NAME");

@@ -25,6 +25,14 @@ const engine = process.env.SQUARE_BROWSER || 'chromium';
 const pageDir = process.env.SQUARE_WEB_PAGE;
 const pictureCheck = process.env.SQUARE_PICTURE_CHECK;
 const artifactDir = process.env.SQUARE_ARTIFACT_DIR || os.tmpdir();
+// What the program does (description.json): its window's size, its pictures
+// and its keys. A frame is one clear and one draw for each glEnd.
+const described = kit.description();
+const { width, height } = described;
+const firstPicture = Object.keys(described.pictures)[0];
+const drawsPerFrame = described.pictures[firstPicture].filter((call) => call === 'glEnd()').length;
+const keysThat = (effect) => Object.keys(described.keys).filter((key) => described.keys[key] === effect);
+const changingKeys = Object.keys(described.keys).filter((key) => typeof described.keys[key] === 'object');
 
 let counted; // the page's folder with the counting hooks put in
 let server;
@@ -77,11 +85,11 @@ async function settle(tab = page, quiet = 500, timeout = 20000) {
 // (scaled, where the page shows it at another size; or at `ratio` device
 // pixels to the CSS pixel, drawn at that resolution); the PNG is kept only
 // when it is wrong.
-async function expectPicture(name, tab = page, scaled = false, ratio = 1) {
+async function expectPicture(name, tab = page, scaled = false, ratio = 1, picture = firstPicture) {
   const file = path.join(artifactDir, `web.${engine}.${name}.png`);
-  const picture = await tab.canvasPicture(file);
+  const shot = await tab.canvasPicture(file);
   const how = scaled ? ['--scaled'] : ratio !== 1 ? ['--scale', String(ratio)] : [];
-  const check = spawnSync(pictureCheck, [...how, ...picture], { encoding: 'utf8' });
+  const check = spawnSync(pictureCheck, ['--picture', picture, ...how, ...shot], { encoding: 'utf8' });
   assert.equal(check.status, 0, `${check.stdout}${check.stderr}\nThe frame is saved as ${file}`);
   fs.rmSync(file);
 }
@@ -99,7 +107,7 @@ function expectOneFrameEach(before, after, atLeast, what) {
   const events = after.events - before.events;
   assert.ok(events >= atLeast, `only ${events} events for ${what}`);
   assert.equal(after.clears - before.clears, events, 'clears, one for each event');
-  assert.equal(after.draws - before.draws, events, 'draws, one for each event');
+  assert.equal(after.draws - before.draws, events * drawsPerFrame, 'draws, as the picture has them for each event');
 }
 
 // axe-core, every one of its rules (experimental and best practice too),
@@ -117,7 +125,7 @@ async function expectAccessible(tab, state) {
 test('the page shows the picture at once, with no input', async () => {
   const first = await settle();
   assert.ok(first.clears >= 1, 'nothing was drawn without input');
-  assert.equal(first.draws, first.clears, 'each frame is one clear and one draw');
+  assert.equal(first.draws, first.clears * drawsPerFrame, 'each frame is one clear and the picture\'s draws');
   assert.equal(first.events, first.clears, 'one frame for each event');
   await expectPicture('first-exposure');
 });
@@ -128,8 +136,7 @@ test('the title and the canvas size are the program\'s', async () => {
     const box = canvas.getBoundingClientRect();
     return [document.title, canvas.width, canvas.height, box.width, box.height];
   });
-  const title = spawnSync(pictureCheck, ['--title'], { encoding: 'utf8' }).stdout.replace(/\n$/, '');
-  assert.deepEqual(shown, [title, 640, 480, 640, 480]);
+  assert.deepEqual(shown, [described.title, width, height, width, height]);
 });
 
 test('mouse moves, clicks and keys give one complete frame for each event', async () => {
@@ -149,11 +156,9 @@ test('mouse moves, clicks and keys give one complete frame for each event', asyn
   await page.click(box.x + 100, box.y + 100, 'right');
   const clicked = await settle();
   expectOneFrameEach(moved, clicked, engine === 'webkit' ? 3 : 4, 'two clicks');
-  // Each key at least a press and a release; not the keys that end the
-  // program (the kit's setting, by their X names).
-  const ending = spawnSync(pictureCheck, ['--keys-that-end'], { encoding: 'utf8' }).stdout.split('\n');
-  const keys = [['Escape', 'Escape'], ['q', 'q'], [' ', 'space']]
-    .filter(([, name]) => !ending.includes(name)).map(([key]) => key);
+  // Each key at least a press and a release: the keys that description.json
+  // says draw and nothing more.
+  const keys = keysThat('draws').map(kit.browserKey);
   for (const key of keys) {
     await page.press(key);
   }
@@ -222,7 +227,7 @@ test('without WebGL the page shows the program\'s error where the picture would 
       status: 1,
       line,
       advice: true,
-      width: 640,
+      width,
       failureShown: true,
       canvasShown: false,
       keysHintShown: false,
@@ -231,6 +236,46 @@ test('without WebGL the page shows the program\'s error where the picture would 
     await expectAccessible(tab, 'without WebGL');
   } finally {
     await plain.close();
+  }
+});
+
+test('the keys that end the program end it after their frame, with status 0', async (t) => {
+  const ending = keysThat('ends');
+  if (!ending.length) {
+    t.skip('description.json has no key that ends the program');
+    return;
+  }
+  for (const key of ending) {
+    const tab = await browser.open(url);
+    await settle(tab);
+    await tab.focus('canvas');
+    const focused = await settle(tab);
+    await tab.press(kit.browserKey(key));
+    const ended = await settle(tab);
+    assert.equal(ended.exitStatus, 0, `description.json says ${key} ends the program with status 0`);
+    assert.ok(ended.clears > focused.clears, `no frame for ${key}`);
+    await tab.close();
+  }
+});
+
+test('the keys that change the picture change it, press by press', async (t) => {
+  if (!changingKeys.length) {
+    t.skip('description.json has no key that changes the picture');
+    return;
+  }
+  for (const key of changingKeys) {
+    const tab = await browser.open(url);
+    await settle(tab);
+    await tab.focus('canvas');
+    let picture = firstPicture;
+    for (let press = 1; press <= Object.keys(described.pictures).length; press++) {
+      picture = described.keys[key][picture] ?? picture;
+      await tab.press(kit.browserKey(key));
+      await settle(tab);
+      await expectPicture(`key-${key}-${press}`, tab, false, 1, picture);
+      if (picture === firstPicture) break;
+    }
+    await tab.close();
   }
 });
 
@@ -245,7 +290,7 @@ test('a page that goes away gives the program its close: the quit frame, then ma
   assert.equal(last.events, before.events + 1, 'one event, the quit, as the page went away');
   assert.equal(last.quitAt, last.events, 'the last event was not the quit');
   assert.equal(last.clears, last.events, 'a frame for the quit');
-  assert.equal(last.draws, last.events, 'a frame for the quit');
+  assert.equal(last.draws, last.events * drawsPerFrame, 'a frame for the quit');
 });
 
 test('a page kept for the back button lives on, and is shown again with a redraw', async () => {
@@ -303,14 +348,14 @@ test('on a phone the whole canvas fits the screen, 4:3, and shows the picture', 
     const canvas = document.querySelector('canvas');
     const box = canvas.getBoundingClientRect();
     return {
-      narrower: box.width < 640 && window.innerWidth < 640,
+      narrower: box.width < width && window.innerWidth < width,
       inside: box.left >= 0 && box.right <= window.innerWidth,
       ratio: Math.round((box.width / box.height) * 1000) / 1000,
-      deviceBuffer: canvas.width === 640 * devicePixelRatio && canvas.height === 480 * devicePixelRatio,
+      deviceBuffer: canvas.width === width * devicePixelRatio && canvas.height === height * devicePixelRatio,
       noSideways: document.documentElement.scrollWidth <= window.innerWidth,
     };
   });
-  assert.deepEqual(fit, { narrower: true, inside: true, ratio: 1.333, deviceBuffer: true, noSideways: true });
+  assert.deepEqual(fit, { narrower: true, inside: true, ratio: Math.round((width / height) * 1000) / 1000, deviceBuffer: true, noSideways: true });
   if (engine !== 'webkit') assert.equal(await tab.evaluate(() => window.innerWidth), 390);
   await expectPicture('phone', tab, true);
   await tab.close();
@@ -329,8 +374,8 @@ test('at two device pixels to the CSS pixel the picture has the screen\'s own pi
     return { ratio: devicePixelRatio, buffer: [canvas.width, canvas.height], box: [box.width, box.height] };
   });
   if (shown.ratio !== 2) t.diagnostic(`${engine} shows the page at ${shown.ratio} device pixels to the CSS pixel`);
-  assert.deepEqual(shown.box, [640, 480], 'the canvas keeps its size on the page');
-  assert.deepEqual(shown.buffer, [640 * shown.ratio, 480 * shown.ratio]);
+  assert.deepEqual(shown.box, [width, height], 'the canvas keeps its size on the page');
+  assert.deepEqual(shown.buffer, [width * shown.ratio, height * shown.ratio]);
   await expectPicture('device-pixels', tab, false, shown.ratio);
   await tab.close();
 });
@@ -351,7 +396,7 @@ test('when the device pixel ratio falls, the buffer follows it down, with the ex
     const canvas = document.querySelector('canvas');
     return [devicePixelRatio, canvas.width, canvas.height];
   });
-  assert.deepEqual(shown, [1, 640, 480]);
+  assert.deepEqual(shown, [1, width, height]);
   await expectPicture('ratio-down', tab);
   await tab.close();
 });
