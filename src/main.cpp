@@ -1,7 +1,7 @@
-// square: opens a 640 x 480 OpenGL window and, on black, draws a quadrilateral
-// shaded from blue on its left edge to red on its right. The picture is redrawn
-// once for every event SDL delivers; closing the window ends the program with
-// exit status 0.
+// The program: opens an OpenGL window with SDL 1.2 and draws its picture in
+// it, once for every event SDL delivers; closing the window ends it with exit
+// status 0. What its window must be and show is written down apart from it,
+// for the tests, in description.json.
 
 #include "SDL.h"
 #include "SDL_opengl.h"
@@ -67,10 +67,10 @@ int main(int argc, char** argv)
             running = false;
         }
 
-        // No GL state is set anywhere: the defaults of a new context give a
-        // black clear colour, identity matrices (so the coordinates below are
-        // in normalised device coordinates), smooth shading, no lighting and
-        // no face culling.
+        // No GL state is set but what start-up sets: a new context's defaults
+        // give identity matrices (so the coordinates below are in normalised
+        // device coordinates), smooth shading, no lighting, no face culling
+        // and, unless start-up sets another, a black clear colour.
         glClear(GL_COLOR_BUFFER_BIT);
         glBegin(GL_QUADS);
         glColor3ub(left_colour[0], left_colour[1], left_colour[2]);

@@ -93,7 +93,12 @@ def check_cited_tests(root, problems):
 def check_installed_files(root, build, problems):
     install = read(root, "docs/install.md")
     section = install.split("From a build, with CMake", 1)[1].split("\n## ", 1)[0]
-    documented = set(re.findall(r"^- `([^`]+)`", section, re.M))
+    # The docs name the program as it comes; a copy renamed installs its
+    # files under its own name.
+    name = re.search(r"^CMAKE_PROJECT_NAME:STATIC=(.*)$", read(build, "CMakeCache.txt"), re.M).group(1)
+    documented = {
+        re.sub(r"\bsquare\b", name, listed) for listed in re.findall(r"^- `([^`]+)`", section, re.M)
+    }
     with tempfile.TemporaryDirectory() as prefix:
         subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, capture_output=True)
         installed = {

@@ -1,57 +1,157 @@
 #!/bin/bash
 # Follows docs/make-it-yours.md in a scratch clone of the committed project:
-# runs its sh blocks as they stand (a new name and title, another picture,
-# Escape ending the program),
-# then builds the result and runs the core of the suite on it, the default
-# runtime's tests and the install checks, which must pass.
-#   tests/make_it_yours.sh SOURCE_DIR WORK_DIR
+# runs its sh blocks as they stand, section by section (a new name, title,
+# background, size, second source file, a key that ends the program and one
+# that changes the picture), then builds the result and runs the suite on it:
+# the labels of scripts/test --quick, the desktops and Wayland, and, where
+# their builds are given, Windows and the web page. Then it makes, one at a
+# time, the mistakes the description is there to catch (a wrong colour, size,
+# key or order of set-up calls in the program alone), and expects the default
+# runtime's tests to fail on each, naming the description.
+#   tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--web BROWSER_DRIVERS]
+# Exits with 77 (skipped) when the checkout is no longer the program the
+# page starts from.
 set -euo pipefail
 
-{ [ $# -eq 2 ] && [ "${1#-}" = "$1" ]; } || {
-    echo "usage: tests/make_it_yours.sh SOURCE_DIR WORK_DIR" >&2
+usage() {
+    echo "usage: tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--web BROWSER_DRIVERS]" >&2
     exit 2
 }
-source=$1
+[ $# -ge 2 ] && [ "${1#-}" = "$1" ] && [ "${2#-}" = "$2" ] || usage
+source=$(cd "$1" && pwd)
 work=$2
-rm -rf "$work"
-mkdir -p "$work"
-clone=$(cd "$work" && pwd)/clone
-git clone -q "$source" "$clone"
-cd "$clone"
+shift 2
+windows=false
+drivers=
+while [ $# -gt 0 ]; do
+    case "$1:${2:-}" in
+    --windows:*) windows=true && shift ;;
+    --web:?*) drivers=$2 && shift 2 ;;
+    *) usage ;;
+    esac
+done
 
 fail() {
     echo "tests/make_it_yours.sh: $*" >&2
     exit 1
 }
 
-# The page's commands, block by block.
-awk '/^```sh$/ { on = 1; next } /^```$/ { on = 0; next } on' docs/make-it-yours.md >"$work/steps.sh"
-[ -s "$work/steps.sh" ] || fail "docs/make-it-yours.md has no sh blocks"
-bash -euo pipefail "$work/steps.sh" || fail "a command of docs/make-it-yours.md failed"
-for file in CMakeLists.txt debian/control src/main.cpp window_kit/expected_window.cpp window_kit/expected_window.h; do
-    ! git diff --quiet -- "$file" || fail "docs/make-it-yours.md changed nothing in $file"
-done
-changed=$(git diff --name-only | sort | tr '\n' ' ')
-[ "$changed" = "CMakeLists.txt debian/changelog debian/control debian/copyright src/main.cpp window_kit/expected_window.cpp window_kit/expected_window.h " ] ||
-    fail "docs/make-it-yours.md changed more than the name, the title, the picture and the keys that end it: $changed"
+name=$(sed -n '3s/^project(\(.*\)$/\1/p' "$source/CMakeLists.txt")
+if [ "$name" != square ]; then
+    echo "docs/make-it-yours.md starts from square, and this program is ${name:-no longer it}: nothing to follow; delete the page and this test (docs:make-it-yours in tests/CMakeLists.txt) when you like"
+    exit 77
+fi
 
-cmake --preset quick >"$work/configure.log" 2>&1 || {
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+clone=$work/clone
+git clone -q "$source" "$clone"
+cd "$clone"
+
+# The page's commands, section by section: each block is run as it stands and
+# must change something.
+mkdir "$work/steps"
+awk -v steps="$work/steps" '
+    /^## / { section = substr($0, 4) }
+    /^```sh$/ { n++; file = sprintf("%s/%02d.sh", steps, n); print "# " section > file; on = 1; next }
+    /^```$/ { on = 0; next }
+    on { print > file }' docs/make-it-yours.md
+[ -n "$(ls "$work/steps")" ] || fail "docs/make-it-yours.md has no sh blocks"
+for step in "$work/steps"/*.sh; do
+    section=$(sed -n '1s/^# //p' "$step")
+    before=$(git status --porcelain && git diff)
+    bash -euo pipefail "$step" >"$work/step.log" 2>&1 || {
+        cat "$work/step.log" >&2
+        fail "the commands of \"$section\" in docs/make-it-yours.md failed"
+    }
+    [ "$(git status --porcelain && git diff)" != "$before" ] ||
+        fail "a block of \"$section\" in docs/make-it-yours.md changed nothing"
+done
+# Each change is the program's and the description's, with the name's in
+# debian/.
+changed=$(git status --porcelain | cut -c4- | sort | tr '\n' ' ')
+expected="CMakeLists.txt debian/changelog debian/control debian/copyright description.json src/draw.cpp src/draw.h src/main.cpp "
+[ "$changed" = "$expected" ] ||
+    fail "docs/make-it-yours.md changed $changed; expected $expected"
+
+# The Windows build and the web page of the result, from the same caches as
+# the checkout's.
+if $windows; then
+    if [ -d "$source/build/windows-sdl" ]; then
+        mkdir -p build
+        cp -a "$source/build/windows-sdl" build/
+    fi
+    scripts/package --windows >"$work/windows.log" 2>&1 || {
+        tail -n 40 "$work/windows.log" >&2
+        fail "the result does not build for Windows"
+    }
+fi
+web=
+if [ -n "$drivers" ]; then
+    web=$(scripts/package --web 2>"$work/web.log") || {
+        tail -n 40 "$work/web.log" >&2
+        fail "the result does not build for the web"
+    }
+fi
+
+platforms=()
+if $windows; then platforms+=(-DSQUARE_WINDOWS_DIR="$clone/build/windows"); fi
+if [ -n "$web" ]; then platforms+=(-DSQUARE_WEB_PAGE="$web" -DSQUARE_BROWSER_DRIVERS="$drivers"); fi
+cmake --preset quick "${platforms[@]}" >"$work/configure.log" 2>&1 || {
     cat "$work/configure.log" >&2
-    fail "the renamed project does not configure"
+    fail "the result does not configure"
 }
 name=$(sed -n 's/^CMAKE_PROJECT_NAME:STATIC=//p' build/quick/CMakeCache.txt)
 [ "$name" = mygame ] || fail "the renamed project is called \"$name\", not mygame"
-cmake --build --preset quick --parallel >"$work/build.log" 2>&1 || {
-    tail -n 40 "$work/build.log" >&2
-    fail "the renamed project does not build"
+build() {
+    cmake --build --preset quick --parallel >"$work/build.log" 2>&1 || {
+        tail -n 40 "$work/build.log" >&2
+        fail "the result does not build${1:-}"
+    }
 }
+build
 [ "$(cat build/quick/program-path)" = "$clone/build/quick/mygame" ] ||
     fail "the build says the program is $(cat build/quick/program-path), not $clone/build/quick/mygame"
+
+labels=(default-sdl install docs openbox openbox-picom weston sway)
+if $windows; then labels+=(windows); fi
+if [ -n "$web" ]; then labels+=(web); fi
+for label in "${labels[@]}"; do
+    count=$(cd build/quick && ctest -N -L "^$label\$" | sed -n 's/^Total Tests: //p')
+    [ "${count:-0}" -gt 0 ] || fail "the result's build has no tests labelled $label"
+done
 (cd build/quick && ctest --output-on-failure --no-tests=error --parallel "$(nproc)" \
-    --label-regex '^(default-sdl|install)$') >"$work/tests.log" 2>&1 || {
-    tail -n 80 "$work/tests.log" >&2
-    fail "the core of the suite fails on the renamed program with another picture"
+    --label-regex "^($(IFS='|' && echo "${labels[*]}"))\$") >"$work/tests.log" 2>&1 || {
+    grep -E 'tests passed|\*\*\*|Failed' "$work/tests.log" | tail -n 40 >&2
+    fail "the suite fails on the program made someone's own (the whole log: $work/tests.log)"
 }
-grep -q 'Keys/EndingKey.EndsTheProgramWithStatus0/Escape .* Passed' "$work/tests.log" ||
-    fail "no test checked that Escape ends the program, as keys_that_end_the_program says it does"
-echo "docs/make-it-yours.md, followed as it stands: $(grep -c '^ *[0-9]*/[0-9]* Test' "$work/tests.log") tests pass on mygame"
+for wanted in 'Keys/EndingKey.EndsTheProgramWithStatus0/Escape' 'Keys/PictureKey.ChangesThePictureAtItsPress/space'; do
+    grep -q "$wanted .* Passed" "$work/tests.log" || fail "no test checked $wanted, as the description says"
+done
+passed=$(grep -c ' Passed ' "$work/tests.log")
+
+# The mistakes, each in the program alone, each on its own.
+git add -A
+git -c user.name=test -c user.email=test@example.invalid commit -qm "Made mine"
+mistakes=(
+    "a wrong colour|src/draw.cpp|s/^constexpr GLubyte left_colour\[\] = {0, 0, 255};$/constexpr GLubyte left_colour[] = {0, 0, 200};/"
+    "a wrong size|src/main.cpp|s/^constexpr int window_width = 800;$/constexpr int window_width = 640;/"
+    "a wrong key that ends it|src/main.cpp|s/SDLK_ESCAPE/SDLK_q/"
+    "the picture changed at the key's release|src/main.cpp|s/^        if (event.type == SDL_KEYDOWN \&\& event.key.keysym.sym == SDLK_SPACE) {$/        if (event.type == SDL_KEYUP \&\& event.key.keysym.sym == SDLK_SPACE) {/"
+    "the clear colour set after the clear|src/main.cpp|/^    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);$/d; s/^        glClear(GL_COLOR_BUFFER_BIT);$/&\n        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);/"
+)
+for mistake in "${mistakes[@]}"; do
+    IFS='|' read -r what file edit <<<"$mistake"
+    sed -i "$edit" "$file"
+    ! git diff --quiet || fail "could not make $what in $file"
+    build " with $what"
+    if (cd build/quick && ctest --output-on-failure --parallel "$(nproc)" -L '^default-sdl$') >"$work/mistake.log" 2>&1; then
+        fail "$what in the program alone passed the default runtime's tests"
+    fi
+    grep -q 'description\.json' "$work/mistake.log" ||
+        fail "$what failed the tests, but none named description.json (the log: $work/mistake.log)"
+    git checkout -q -- .
+done
+build
+echo "docs/make-it-yours.md, followed as it stands: $passed tests pass on mygame, and each of ${#mistakes[@]} mistakes fails one naming description.json"

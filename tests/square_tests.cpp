@@ -145,7 +145,10 @@ TEST_P(InputEvent, GivesOneFrameEachAndDoesNotEndTheProgram)
         << "the input did not reach the program as the expected events" << evidence(run);
     EXPECT_EQ(log.problem, "") << evidence(run);
     EXPECT_TRUE(log.after_loop.empty()) << evidence(run);
-    EXPECT_TRUE(run.program().running()) << evidence(run);
+    EXPECT_TRUE(run.program().running())
+        << "the input ended the program; description.json says it draws one frame of the same "
+           "picture"
+        << evidence(run);
     EXPECT_EQ(std::count(log.pictures.begin(), log.pictures.end(), first_picture()),
               static_cast<long>(log.pictures.size()))
         << "a frame of another picture than \"" << first_picture() << "\"" << evidence(run);

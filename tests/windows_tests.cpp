@@ -264,7 +264,9 @@ TEST_P(InputEvent, DoesNotEndTheProgramOrChangeThePicture)
     run.client().give_focus(window);
 
     GetParam().send(run.client(), window);
-    EXPECT_FALSE(run.program().wait(1s).has_value()) << "the input ended the program";
+    EXPECT_FALSE(run.program().wait(1s).has_value())
+        << "the input ended the program; description.json says it draws one frame of the same "
+           "picture";
     EXPECT_EQ(run.expect_picture(test_name()), "") << evidence(run);
     expect_closed_and_tidy(run, files);
 }
