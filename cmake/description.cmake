@@ -5,6 +5,8 @@
 #   PROGRAM_SHOWS_CAPITAL                        with a capital; _HTML and _ROFF
 #                                                escaped for a page and a manual
 #   PROGRAM_KEYS_ROFF                            what the keys do, for the manual
+#   PROGRAM_ENDING_KEYS_TEXT                     ", or when you press K" for the
+#                                                keys that end it, in plain text
 #   PROGRAM_DESCRIPTION_CPP                      the whole description as C++
 #                                                initialisers, for the window kit
 # A description that cannot be read stops the configuration, naming the file
@@ -153,6 +155,11 @@ foreach(list_name ends changes)
     endforeach()
     list(JOIN names "\nor\n" ${list_name}_roff)
 endforeach()
+list(JOIN ends_keys " or " ending_text)
+set(PROGRAM_ENDING_KEYS_TEXT "")
+if(ending_text)
+    set(PROGRAM_ENDING_KEYS_TEXT ", or when you press ${ending_text}")
+endif()
 if(ends_roff)
     set(PROGRAM_KEYS_ROFF "A press of\n${ends_roff}\ncloses it too, after its frame.")
 else()

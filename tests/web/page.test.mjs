@@ -344,17 +344,25 @@ test('on a phone the whole canvas fits the screen, 4:3, and shows the picture', 
   // narrower than its toolbar (about 450 pixels): there the narrowest it has.
   const tab = await browser.open(url, { width: 390, height: 844, scale: 3, mobile: true });
   await settle(tab);
-  const fit = await tab.evaluate(() => {
+  const shown = await tab.evaluate(() => {
     const canvas = document.querySelector('canvas');
     const box = canvas.getBoundingClientRect();
     return {
-      narrower: box.width < width && window.innerWidth < width,
-      inside: box.left >= 0 && box.right <= window.innerWidth,
-      ratio: Math.round((box.width / box.height) * 1000) / 1000,
-      deviceBuffer: canvas.width === width * devicePixelRatio && canvas.height === height * devicePixelRatio,
+      box: [box.left, box.right, box.width, box.height],
+      view: window.innerWidth,
+      buffer: [canvas.width, canvas.height, devicePixelRatio],
       noSideways: document.documentElement.scrollWidth <= window.innerWidth,
     };
   });
+  const [left, right, boxWidth, boxHeight] = shown.box;
+  const [bufferWidth, bufferHeight, ratio] = shown.buffer;
+  const fit = {
+    narrower: boxWidth < width && shown.view < width,
+    inside: left >= 0 && right <= shown.view,
+    ratio: Math.round((boxWidth / boxHeight) * 1000) / 1000,
+    deviceBuffer: bufferWidth === width * ratio && bufferHeight === height * ratio,
+    noSideways: shown.noSideways,
+  };
   assert.deepEqual(fit, { narrower: true, inside: true, ratio: Math.round((width / height) * 1000) / 1000, deviceBuffer: true, noSideways: true });
   if (engine !== 'webkit') assert.equal(await tab.evaluate(() => window.innerWidth), 390);
   await expectPicture('phone', tab, true);
