@@ -160,19 +160,6 @@ TEST_P(InputEvent, GivesOneFrameEachAndDoesNotEndTheProgram)
 INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
-namespace
-{
-
-class EndingKey : public testing::TestWithParam<std::string>
-{
-};
-
-class PictureKey : public testing::TestWithParam<std::string>
-{
-};
-
-} // namespace
-
 // Each key that ends the program (description.json's keys that "end"; none,
 // as the program comes) ends it after that key's frame: SDL_Quit, status 0.
 TEST_P(EndingKey, EndsTheProgramWithStatus0)

@@ -274,19 +274,6 @@ TEST_P(InputEvent, DoesNotEndTheProgramOrChangeThePicture)
 INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
-namespace
-{
-
-class EndingKey : public testing::TestWithParam<std::string>
-{
-};
-
-class PictureKey : public testing::TestWithParam<std::string>
-{
-};
-
-} // namespace
-
 // The keys of description.json that end the program end it, with status 0.
 TEST_P(EndingKey, EndsTheProgramWithStatus0)
 {

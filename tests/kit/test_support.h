@@ -97,6 +97,15 @@ inline const std::vector<InputCase>& input_cases()
     return cases;
 }
 
+// The keys of description.json that end the program, and those that change
+// the picture, by their X names: the suites' parameters.
+class EndingKey : public testing::TestWithParam<std::string>
+{
+};
+class PictureKey : public testing::TestWithParam<std::string>
+{
+};
+
 // The window's title in _NET_WM_NAME, as UTF-8, and its fixed size, the
 // description's, with minimum and maximum size hints that keep it so.
 inline void expect_title_and_fixed_size(window_kit::XClient& client, window_kit::WindowId window)

@@ -1,0 +1,66 @@
+#!/bin/bash
+# Where the build finds the window title: the one line of the sources in src/
+# that defines window_title, whichever file it is in, or PROGRAM_TITLE_LITERAL;
+# a raw non-ASCII byte in it, or no such line, stops the configuration with a
+# message that says what to do. Configures copies of the project (the program
+# alone, no tests) with the title in each of those places.
+#   tests/title_source.sh SOURCE_DIR
+set -euo pipefail
+
+{ [ $# -eq 1 ] && [ "${1#-}" = "$1" ]; } || {
+    echo "usage: tests/title_source.sh SOURCE_DIR" >&2
+    exit 2
+}
+source=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "tests/title_source.sh: $*" >&2
+    exit 1
+}
+
+title_line='^constexpr char window_title\[\] = .*;$'
+# A fresh copy of the project, without its builds and history, in $copy.
+fresh_copy() {
+    copy=$work/$1
+    mkdir "$copy"
+    tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+    grep -q "$title_line" "$copy/src/main.cpp" || fail "src/main.cpp has no window_title line"
+}
+configure() {
+    cmake -S "$copy" -B "$copy/build" "$@" >"$copy/configure.log" 2>&1
+}
+# Whether the manual page the build made names the title given (in roff).
+names_title() {
+    grep -qxF ".BR \"$1\" ," "$copy/build/square.1"
+}
+
+# In a second source file.
+fresh_copy moved
+grep "$title_line" "$copy/src/main.cpp" | sed 's/"Un joli.*"/"Moved"/' >"$copy/src/title.cpp"
+sed -i "/$title_line/d" "$copy/src/main.cpp"
+configure || { cat "$copy/configure.log" >&2; fail "a title in src/title.cpp does not configure"; }
+names_title 'Moved' ||
+    fail "the build did not take the title from src/title.cpp"
+
+# In a setting, with no line in the sources.
+fresh_copy setting
+sed -i "/$title_line/d" "$copy/src/main.cpp"
+configure -DPROGRAM_TITLE_LITERAL='Set \"here\"' ||
+    { cat "$copy/configure.log" >&2; fail "PROGRAM_TITLE_LITERAL does not configure"; }
+names_title 'Set \(dqhere\(dq' ||
+    fail "the build did not take the title from PROGRAM_TITLE_LITERAL"
+
+# Nowhere, and with a raw byte.
+fresh_copy nowhere
+sed -i "/$title_line/d" "$copy/src/main.cpp"
+! configure || fail "a program with no window_title line configured"
+grep -q 'PROGRAM_TITLE_LITERAL' "$copy/configure.log" ||
+    fail "with no title, the configuration did not say to set PROGRAM_TITLE_LITERAL"
+fresh_copy raw
+sed -i "s/$title_line/constexpr char window_title[] = \"Un joli carr\xC3\xA9\";/" "$copy/src/main.cpp"
+! configure || fail "a title with a raw UTF-8 byte configured"
+grep -q 'x escapes' "$copy/configure.log" ||
+    { cat "$copy/configure.log" >&2; fail "a raw byte in the title did not get a message about \\x escapes"; }
+echo "the title comes from any source in src/ or PROGRAM_TITLE_LITERAL, and a raw byte or none is refused, saying why"
