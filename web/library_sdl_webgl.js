@@ -7,7 +7,7 @@
 // in for them.
 //
 // The window is the page's canvas (Module.canvas). Its drawing buffer has the
-// screen's own pixels (640 x 480 at one device pixel to the CSS pixel, twice
+// screen's own pixels (its size at one device pixel to the CSS pixel, twice
 // that at two), as far as the browser gives them (it may clamp a large
 // buffer), while the program sees the size it asked for: mouse positions are
 // in those units, and since it sets no viewport, the default one covers the

@@ -310,7 +310,15 @@ test('a page kept for the back button lives on, and is shown again with a redraw
   await tab.close();
 });
 
-test('keys reach the program only while the canvas has focus, and the browser keeps its own', async () => {
+test('keys reach the program only while the canvas has focus, and the browser keeps its own', async (t) => {
+  // A key of the description's that only draws, a letter where there is one.
+  const drawingKeys = keysThat('draws');
+  const letter = drawingKeys.find((key) => /^[a-z]$/.test(key)) ?? drawingKeys[0];
+  const drawing = letter && kit.browserKey(letter);
+  if (!drawing) {
+    t.skip('description.json has no key that only draws');
+    return;
+  }
   const tab = await browser.open(url);
   await tab.evaluate(() => {
     const field = document.createElement('input');
@@ -329,13 +337,13 @@ test('keys reach the program only while the canvas has focus, and the browser ke
 
   await tab.focus('canvas');
   const focused = await settle(tab);
-  await tab.press('q');
+  await tab.press(drawing);
   const pressed = await settle(tab);
   assert.ok(pressed.events - focused.events >= 2, 'a key on the canvas did not reach the program');
   await tab.press('Tab');
   assert.equal(await tab.evaluate(() => document.activeElement.id), 'field', 'Tab did not move the focus on');
   const cancelled = await tab.evaluate(() => window.presses.map((event) => [event.key, event.defaultPrevented]));
-  assert.deepEqual(cancelled, [['a', false], [' ', false], ['b', false], ['q', true], ['Tab', false]]);
+  assert.deepEqual(cancelled, [['a', false], [' ', false], ['b', false], [drawing, true], ['Tab', false]]);
   await tab.close();
 });
 
