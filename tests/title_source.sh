@@ -33,12 +33,14 @@ configure() {
 }
 # Whether the manual page the build made names the title given (in roff).
 names_title() {
-    grep -qxF ".BR \"$1\" ," "$copy/build/square.1"
+    local name
+    name=$(sed -n 's/^CMAKE_PROJECT_NAME:STATIC=//p' "$copy/build/CMakeCache.txt")
+    grep -qxF ".BR \"$1\" ," "$copy/build/$name.1"
 }
 
 # In a second source file.
 fresh_copy moved
-grep "$title_line" "$copy/src/main.cpp" | sed 's/"Un joli.*"/"Moved"/' >"$copy/src/title.cpp"
+grep "$title_line" "$copy/src/main.cpp" | sed 's/= ".*";$/= "Moved";/' >"$copy/src/title.cpp"
 sed -i "/$title_line/d" "$copy/src/main.cpp"
 configure || { cat "$copy/configure.log" >&2; fail "a title in src/title.cpp does not configure"; }
 names_title 'Moved' ||
