@@ -17,7 +17,7 @@ usage() {
     echo "usage: tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--web BROWSER_DRIVERS]" >&2
     exit 2
 }
-[ $# -ge 2 ] && [ "${1#-}" = "$1" ] && [ "${2#-}" = "$2" ] || usage
+{ [ $# -ge 2 ] && [ "${1#-}" = "$1" ] && [ "${2#-}" = "$2" ]; } || usage
 source=$(cd "$1" && pwd)
 work=$2
 shift 2

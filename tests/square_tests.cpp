@@ -211,21 +211,19 @@ TEST_P(PictureKey, ChangesThePictureAtItsPress)
         };
         CallLog log = run.wait_for(pressed);
         ASSERT_TRUE(pressed(log)) << "the press did not reach the program" << evidence(run);
-        const size_t at = static_cast<size_t>(
-            std::find(log.events.begin() + static_cast<long>(before), log.events.end(),
-                      SDL_KEYDOWN) -
-            log.events.begin());
+        const size_t at =
+            static_cast<size_t>(std::find(log.events.begin() + static_cast<long>(before),
+                                          log.events.end(), SDL_KEYDOWN) -
+                                log.events.begin());
         EXPECT_EQ(log.pictures[at], next)
             << "press " << press << " of " << key << ": its own frame is not \"" << next
-            << "\", which description.json says it makes of \"" << picture << "\""
-            << evidence(run);
+            << "\", which description.json says it makes of \"" << picture << "\"" << evidence(run);
         EXPECT_EQ(run.expect_picture(test_name() + "." + std::to_string(press), next), "")
             << evidence(run);
         run.client().key(key.c_str(), false);
         log = run.settle();
         EXPECT_EQ(log.problem, "") << evidence(run);
-        EXPECT_EQ(log.pictures.back(), next)
-            << "after the release of " << key << evidence(run);
+        EXPECT_EQ(log.pictures.back(), next) << "after the release of " << key << evidence(run);
         if (HasFailure()) {
             break;
         }

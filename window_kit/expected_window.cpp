@@ -388,10 +388,9 @@ std::string scaled_picture_differences(const Image& image, int slack, const std:
     times.precision(3);
     times << scale;
     return std::to_string(wrong) + " of " + std::to_string(image.width * image.height) +
-           " pixels of the " + std::to_string(image.width) + " x " +
-           std::to_string(image.height) + " image differ from " + picture_name(picture) +
-           " scaled " + times.str() + " times to fit, centred, black around it; the first:" +
-           first;
+           " pixels of the " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+           " image differ from " + picture_name(picture) + " scaled " + times.str() +
+           " times to fit, centred, black around it; the first:" + first;
 }
 
 Observed watch_for_picture(XClient& client, WindowId window, std::chrono::milliseconds timeout,

@@ -86,8 +86,8 @@ std::string description_json()
     using namespace window_kit;
     std::string pictures;
     for (const description::Picture& picture : description::pictures) {
-        pictures += (pictures.empty() ? "" : ",\n    ") + json(picture.name) + ": " +
-                    json(picture.calls);
+        pictures +=
+            (pictures.empty() ? "" : ",\n    ") + json(picture.name) + ": " + json(picture.calls);
     }
     std::string keys;
     for (const description::Key& key : description::keys) {
@@ -100,11 +100,11 @@ std::string description_json()
     }
     return "{\n  \"title\": " + json(window_title) +
            ",\n  \"width\": " + std::to_string(window_width) +
-           ",\n  \"height\": " + std::to_string(window_height) +
-           ",\n  \"screen\": [" + std::to_string(screen_width) + ", " +
-           std::to_string(screen_height) + "],\n  \"startup\": " + json(description::startup) +
-           ",\n  \"pictures\": {\n    " + pictures + "\n  },\n  \"keys\": {" +
-           (keys.empty() ? "" : "\n    " + keys + "\n  ") + "}\n}";
+           ",\n  \"height\": " + std::to_string(window_height) + ",\n  \"screen\": [" +
+           std::to_string(screen_width) + ", " + std::to_string(screen_height) +
+           "],\n  \"startup\": " + json(description::startup) + ",\n  \"pictures\": {\n    " +
+           pictures + "\n  },\n  \"keys\": {" + (keys.empty() ? "" : "\n    " + keys + "\n  ") +
+           "}\n}";
 }
 
 } // namespace

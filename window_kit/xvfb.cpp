@@ -32,10 +32,9 @@ Xvfb::Xvfb(std::chrono::milliseconds timeout)
     try {
         server_ = std::make_unique<ChildProcess>(
             "/usr/bin/Xvfb",
-            std::vector<std::string>{"-displayfd", std::to_string(ready[1]), "-nolisten", "tcp",
-                                     "-noreset", "-screen", "0",
-                                     std::to_string(screen_width) + "x" +
-                                         std::to_string(screen_height) + "x24"},
+            std::vector<std::string>{
+                "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-noreset", "-screen",
+                "0", std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24"},
             Environment{}, directory_.path(), "xvfb", std::vector<int>{ready[1]});
     } catch (const std::exception& error) {
         close(ready[1]);

@@ -363,8 +363,8 @@ void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
     static const auto real = NEXT(glClearColor);
     const Recorded call;
     if (call.outermost) {
-        record("glClearColor(%g, %g, %g, %g)", static_cast<double>(red),
-               static_cast<double>(green), static_cast<double>(blue), static_cast<double>(alpha));
+        record("glClearColor(%g, %g, %g, %g)", static_cast<double>(red), static_cast<double>(green),
+               static_cast<double>(blue), static_cast<double>(alpha));
     }
     real(red, green, blue, alpha);
 }
