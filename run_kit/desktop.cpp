@@ -66,137 +66,325 @@ Environment with_slow_start(Environment environment)
 
 } // namespace
 
-Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout) : kind_(std::move(kind))
+Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout)
+    : kind_(std::move(kind)), traits_{kind_, "xvfb", "all", "keeps", "keeps", false,
+                                      false, false,  false, false,   1}
+{
+    const std::string& dir = directory_.path();
+    mkdir((dir + "/runtime").c_str(), 0700);
+    mkdir((dir + "/program-runtime").c_str(), 0700);
+    mkdir((dir + "/config").c_str(), 0700);
+    using Start = void (Desktop::*)(std::chrono::milliseconds);
+    const std::vector<std::pair<std::string, Start>> starts = {
+        {"bare", &Desktop::start_bare},
+        {"openbox", &Desktop::start_openbox},
+        {"openbox-picom", &Desktop::start_openbox},
+        {"weston", &Desktop::start_weston},
+        {"sway", &Desktop::start_sway},
+        {"xfwm4", &Desktop::start_xfwm4},
+        {"i3", &Desktop::start_i3},
+        {"kwin-x11", &Desktop::start_kwin_x11},
+        {"kwin-wayland", &Desktop::start_kwin_wayland},
+        {"mutter", &Desktop::start_mutter},
+    };
+    for (const DesktopTraits& row : desktop_table) {
+        if (row.name == kind_) {
+            traits_ = row;
+        }
+    }
+    for (const auto& [name, start] : starts) {
+        if (name == kind_ && (name == "bare" || traits_.name == kind_)) {
+            (this->*start)(timeout);
+            return;
+        }
+    }
+    std::string names = "bare";
+    for (const DesktopTraits& row : desktop_table) {
+        names += ", " + row.name;
+    }
+    throw std::runtime_error("no desktop called " + kind_ + " (" + names + ")");
+}
+
+Environment Desktop::isolated() const
 {
     const std::string& dir = directory_.path();
     // Whatever the desktop's programs keep (settings, caches) stays in here.
-    const Environment isolated = {{"HOME", dir},
-                                  {"XDG_CONFIG_HOME", dir + "/config"},
-                                  {"XDG_CACHE_HOME", dir + "/cache"},
-                                  {"XDG_RUNTIME_DIR", dir + "/runtime"},
-                                  {"WAYLAND_DISPLAY", std::nullopt},
-                                  {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
-    mkdir((dir + "/runtime").c_str(), 0700);
-    mkdir((dir + "/program-runtime").c_str(), 0700);
-
-    const auto fail = [&](const std::string& what, const std::unique_ptr<ChildProcess>& part) {
-        const std::string said = part ? part->standard_error() : "";
-        throw std::runtime_error("the " + kind_ + " desktop: " + what +
-                                 (said.empty() ? "" : "; it said:\n" + said));
-    };
-
-    if (kind_ == "weston") {
-        Environment environment = isolated;
-        environment["DISPLAY"] = std::nullopt;
-        // No idle time: weston would otherwise lock the screen after 300 s.
-        weston_ = std::make_unique<ChildProcess>(
-            "/usr/bin/weston",
-            std::vector<std::string>{"--backend=headless-backend.so", "--use-pixman", "--xwayland",
-                                     "--socket=square-test", "--idle-time=0", "--no-config",
-                                     "--width=" + std::to_string(screen_width),
-                                     "--height=" + std::to_string(screen_height)},
-            with_slow_start(environment), dir, "weston");
-        const std::string number = wait_for_line(*weston_, dir + "/weston.stderr",
-                                                 "xserver listening on display ", timeout);
-        if (number.empty()) {
-            fail("weston did not start Xwayland's listener", weston_);
-        }
-        display_ = number;
-        // Xwayland itself starts on the first X connection; weston's X
-        // window manager is ready once it owns WM_S0.
-        client_ = std::make_unique<XClient>(display_);
-        if (!client_->wait_for_owner("WM_S0", timeout)) {
-            fail("weston's X window manager did not take WM_S0", weston_);
-        }
-        return;
+    Environment environment = {
+        {"HOME", dir},
+        {"XDG_CONFIG_HOME", dir + "/config"},
+        {"XDG_CACHE_HOME", dir + "/cache"},
+        {"XDG_RUNTIME_DIR", dir + "/runtime"},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"DISPLAY", display_.empty() ? std::nullopt : std::optional<std::string>(display_)},
+        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
+    for (const auto& [name, value] : buses_) {
+        environment[name] = value;
     }
+    return environment;
+}
 
-    if (kind_ == "sway") {
-        // No borders or title bars, so the one window fills the output.
-        const std::string config = dir + "/sway.config";
-        std::ofstream(config) << "output HEADLESS-1 resolution " << screen_width << "x"
-                              << screen_height << "\n"
-                                 "default_border none\n"
-                                 "default_floating_border none\n";
-        Environment environment = isolated;
-        environment["DISPLAY"] = std::nullopt;
-        environment["WLR_BACKENDS"] = "headless";
-        environment["WLR_RENDERER"] = "pixman";
-        environment["WLR_LIBINPUT_NO_DEVICES"] = "1";
-        std::string path = "/usr/bin/sway";
-        std::vector<std::string> arguments = {"--config", config};
-        if (geteuid() == 0) {
-            // The user nobody must reach its files, and own its runtime
-            // folder, as Wayland wants.
-            chmod(dir.c_str(), 0711);
-            chown((dir + "/runtime").c_str(), 65534, 65534);
-            chmod(config.c_str(), 0644);
-            arguments.insert(arguments.begin(), {"--reuid=nobody", "--regid=nogroup",
-                                                 "--clear-groups", "--pdeathsig=KILL", "--", path});
-            path = "/usr/bin/setpriv";
-        }
-        sway_ = std::make_unique<ChildProcess>(path, arguments, environment, dir, "sway");
-        // Ready once its socket is there and it answers a request.
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline && sway_->running()) {
-            for (const auto& entry : std::filesystem::directory_iterator(dir + "/runtime")) {
-                const std::string name = entry.path().filename().string();
-                if (name.rfind("wayland-", 0) == 0 && entry.path().extension() != ".lock") {
-                    wayland_["WAYLAND_DISPLAY"] = name;
-                } else if (name.rfind("sway-ipc.", 0) == 0) {
-                    wayland_["SWAYSOCK"] = entry.path().string();
-                }
-            }
-            if (wayland_.count("WAYLAND_DISPLAY") != 0 && wayland_.count("SWAYSOCK") != 0 &&
-                sway_message({"-t", "get_version"}).find("sway") != std::string::npos) {
-                wayland_["XDG_RUNTIME_DIR"] = dir + "/runtime";
-                return;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        fail("sway did not get ready", sway_);
+void Desktop::fail(const std::string& what, const ChildProcess* part) const
+{
+    const std::string said = part != nullptr ? part->standard_error() : "";
+    throw std::runtime_error("the " + kind_ + " desktop: " + what +
+                             (said.empty() ? "" : "; it said:\n" + said));
+}
+
+std::unique_ptr<ChildProcess> Desktop::start_part(const std::string& path,
+                                                  const std::vector<std::string>& arguments,
+                                                  const Environment& environment,
+                                                  const std::string& name)
+{
+    return std::make_unique<ChildProcess>(path, arguments, environment, directory_.path(), name,
+                                          std::vector<int>{}, true);
+}
+
+// A session bus of the desktop's own, listening on a socket in its folder.
+// It starts the services asked of it (Xfce's settings, KDE's), which end
+// with it.
+void Desktop::start_session_bus(std::chrono::milliseconds timeout)
+{
+    const std::string socket = directory_.path() + "/session-bus";
+    session_bus_ =
+        start_part("/usr/bin/dbus-daemon",
+                   {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket},
+                   isolated(), "session-bus");
+    if (!wait_for_file(*session_bus_, socket, timeout)) {
+        fail("its session bus did not start", session_bus_.get());
     }
-    if (kind_ != "bare" && kind_ != "openbox" && kind_ != "openbox-picom") {
-        throw std::runtime_error("no desktop called " + kind_ +
-                                 " (bare, openbox, openbox-picom, weston, sway)");
-    }
+    buses_["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket;
+}
+
+void Desktop::start_xvfb(std::chrono::milliseconds timeout)
+{
     xvfb_ = std::make_unique<Xvfb>(timeout);
     display_ = xvfb_->display();
-    if (kind_ == "bare") {
-        return;
-    }
-    Environment environment = isolated;
-    environment["DISPLAY"] = display_;
     client_ = std::make_unique<XClient>(display_);
+}
+
+// Ready once the window manager really manages windows: it sets WM_STATE on
+// a window mapped for the purpose. Owning WM_S0 comes earlier.
+void Desktop::wait_until_managed(const ChildProcess& part, std::chrono::milliseconds timeout)
+{
+    if (!client_->wait_until_managed(timeout)) {
+        fail("its window manager did not manage a window within " +
+                 std::to_string(timeout.count()) + " ms",
+             &part);
+    }
+}
+
+void Desktop::start_bare(std::chrono::milliseconds timeout)
+{
+    start_xvfb(timeout);
+}
+
+void Desktop::start_openbox(std::chrono::milliseconds timeout)
+{
+    start_xvfb(timeout);
     // Openbox owns WM_S0 and the root's map requests long before it manages
     // windows: it then loads its settings, theme and menus, and a window
     // mapped meanwhile can stay unmapped until some later event reaches it.
     // It runs its --startup command once it is done, just before its main
     // loop, so that command says when it is ready.
-    const std::string ready = dir + "/openbox-ready";
+    const std::string ready = directory_.path() + "/openbox-ready";
     window_manager_ = std::make_unique<ChildProcess>(
         "/usr/bin/openbox",
         std::vector<std::string>{"--sm-disable", "--startup", "/usr/bin/touch '" + ready + "'"},
-        with_slow_start(environment), dir, "openbox");
+        with_slow_start(isolated()), directory_.path(), "openbox");
     if (!wait_for_file(*window_manager_, ready, timeout)) {
-        fail("openbox did not finish its start-up", window_manager_);
+        fail("openbox did not finish its start-up", window_manager_.get());
     }
     if (kind_ == "openbox-picom") {
         compositing_manager_ = std::make_unique<ChildProcess>(
             "/usr/bin/picom",
             std::vector<std::string>{"--backend", "xrender", "--config", "/dev/null"},
-            with_slow_start(environment), dir, "picom");
+            with_slow_start(isolated()), directory_.path(), "picom");
         if (!client_->wait_for_owner("_NET_WM_CM_S0", timeout)) {
-            fail("picom did not take _NET_WM_CM_S0", compositing_manager_);
+            fail("picom did not take _NET_WM_CM_S0", compositing_manager_.get());
         }
     }
+}
+
+void Desktop::start_weston(std::chrono::milliseconds timeout)
+{
+    const std::string& dir = directory_.path();
+    // No idle time: weston would otherwise lock the screen after 300 s.
+    compositor_ = std::make_unique<ChildProcess>(
+        "/usr/bin/weston",
+        std::vector<std::string>{"--backend=headless-backend.so", "--use-pixman", "--xwayland",
+                                 "--socket=square-test", "--idle-time=0", "--no-config",
+                                 "--width=" + std::to_string(screen_width),
+                                 "--height=" + std::to_string(screen_height)},
+        with_slow_start(isolated()), dir, "weston");
+    const std::string number = wait_for_line(*compositor_, dir + "/weston.stderr",
+                                             "xserver listening on display ", timeout);
+    if (number.empty()) {
+        fail("weston did not start Xwayland's listener", compositor_.get());
+    }
+    display_ = number;
+    // Xwayland itself starts on the first X connection; weston's X
+    // window manager is ready once it owns WM_S0.
+    client_ = std::make_unique<XClient>(display_);
+    if (!client_->wait_for_owner("WM_S0", timeout)) {
+        fail("weston's X window manager did not take WM_S0", compositor_.get());
+    }
+}
+
+void Desktop::start_sway(std::chrono::milliseconds timeout)
+{
+    const std::string& dir = directory_.path();
+    // No borders or title bars, so the one window fills the output.
+    const std::string config = dir + "/sway.config";
+    std::ofstream(config) << "output HEADLESS-1 resolution " << screen_width << "x" << screen_height
+                          << "\n"
+                             "default_border none\n"
+                             "default_floating_border none\n";
+    Environment environment = isolated();
+    environment["WLR_BACKENDS"] = "headless";
+    environment["WLR_RENDERER"] = "pixman";
+    environment["WLR_LIBINPUT_NO_DEVICES"] = "1";
+    std::string path = "/usr/bin/sway";
+    std::vector<std::string> arguments = {"--config", config};
+    if (geteuid() == 0) {
+        // The user nobody must reach its files, and own its runtime
+        // folder, as Wayland wants.
+        chmod(dir.c_str(), 0711);
+        chown((dir + "/runtime").c_str(), 65534, 65534);
+        chmod(config.c_str(), 0644);
+        arguments.insert(arguments.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                             "--pdeathsig=KILL", "--", path});
+        path = "/usr/bin/setpriv";
+    }
+    compositor_ = std::make_unique<ChildProcess>(path, arguments, environment, dir, "sway");
+    // Ready once its socket is there and it answers a request.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline && compositor_->running()) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir + "/runtime")) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("wayland-", 0) == 0 && entry.path().extension() != ".lock") {
+                wayland_["WAYLAND_DISPLAY"] = name;
+            } else if (name.rfind("sway-ipc.", 0) == 0) {
+                wayland_["SWAYSOCK"] = entry.path().string();
+            }
+        }
+        if (wayland_.count("WAYLAND_DISPLAY") != 0 && wayland_.count("SWAYSOCK") != 0 &&
+            sway_message({"-t", "get_version"}).find("sway") != std::string::npos) {
+            wayland_["XDG_RUNTIME_DIR"] = dir + "/runtime";
+            return;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    fail("sway did not get ready", compositor_.get());
+}
+
+// Xfce's window manager wants its settings service (xfconfd, which the bus
+// starts): without a session bus it leaves the windows unmanaged.
+void Desktop::start_xfwm4(std::chrono::milliseconds timeout)
+{
+    start_xvfb(timeout);
+    start_session_bus(timeout);
+    window_manager_ = start_part("/usr/bin/xfwm4", {"--compositor=on", "--vblank=off"},
+                                 with_slow_start(isolated()), "xfwm4");
+    if (!client_->wait_for_owner("_NET_WM_CM_S0", timeout)) {
+        fail("xfwm4's compositor did not take _NET_WM_CM_S0", window_manager_.get());
+    }
+    wait_until_managed(*window_manager_, timeout);
+}
+
+void Desktop::start_i3(std::chrono::milliseconds timeout)
+{
+    start_xvfb(timeout);
+    const std::string config = directory_.path() + "/i3.config";
+    std::ofstream(config) << "# i3 config file (v4)\nfont pango:monospace 8\n";
+    window_manager_ = start_part("/usr/bin/i3", {"-c", config}, with_slow_start(isolated()), "i3");
+    wait_until_managed(*window_manager_, timeout);
+}
+
+void Desktop::start_kwin_x11(std::chrono::milliseconds timeout)
+{
+    start_xvfb(timeout);
+    start_session_bus(timeout);
+    Environment environment = with_slow_start(isolated());
+    environment["QT_QPA_PLATFORM"] = "xcb";
+    window_manager_ = start_part("/usr/bin/kwin_x11", {}, environment, "kwin_x11");
+    if (!client_->wait_for_owner("_NET_WM_CM_S0", timeout)) {
+        fail("kwin_x11's compositor did not take _NET_WM_CM_S0", window_manager_.get());
+    }
+    wait_until_managed(*window_manager_, timeout);
+}
+
+// kwin_wayland starts the session it is given once its Xwayland is up, with
+// DISPLAY set: a script that writes the display down and waits. The binary
+// carries a file capability (cap_sys_resource) that a sandbox's bounding
+// set may lack, which makes it fail to start at all, so a copy without the
+// capability runs; its name stays kwin_wayland, since its Qt platform plugin
+// works only in a program of that name.
+void Desktop::start_kwin_wayland(std::chrono::milliseconds timeout)
+{
+    const std::string& dir = directory_.path();
+    start_session_bus(timeout);
+    mkdir((dir + "/kwin").c_str(), 0755);
+    const std::string kwin = dir + "/kwin/kwin_wayland";
+    std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
+    std::filesystem::permissions(kwin, std::filesystem::perms::owner_all);
+    const std::string display_file = dir + "/kwin-display";
+    const std::string session = dir + "/kwin-session";
+    std::ofstream(session) << "#!/bin/sh\necho \"$DISPLAY\" >'" << display_file << ".new'\nmv '"
+                           << display_file << ".new' '" << display_file << "'\nexec sleep 86400\n";
+    std::filesystem::permissions(session, std::filesystem::perms::owner_all);
+    compositor_ = start_part(kwin,
+                             {"--virtual", "--xwayland", "--socket", "square-kwin", "--width",
+                              std::to_string(screen_width), "--height",
+                              std::to_string(screen_height), "--exit-with-session", session},
+                             with_slow_start(isolated()), "kwin_wayland");
+    if (!wait_for_file(*compositor_, display_file, timeout)) {
+        fail("kwin_wayland did not start its session", compositor_.get());
+    }
+    display_ = read_file(display_file);
+    if (const size_t end = display_.find('\n'); end != std::string::npos) {
+        display_.resize(end);
+    }
+    client_ = std::make_unique<XClient>(display_);
+    wait_until_managed(*compositor_, timeout);
+}
+
+// GNOME's mutter, headless, on a virtual monitor: it starts an Xwayland of
+// its own, names its display in its log and keeps its key in the runtime
+// folder. The desktop lets the user's later clients in without the key, as a
+// session does.
+void Desktop::start_mutter(std::chrono::milliseconds timeout)
+{
+    const std::string& dir = directory_.path();
+    start_session_bus(timeout);
+    Environment environment = with_slow_start(isolated());
+    environment["GSETTINGS_BACKEND"] = "memory";
+    compositor_ = start_part("/usr/bin/mutter",
+                             {"--wayland-display=square-mutter", "--headless", "--wayland",
+                              "--virtual-monitor",
+                              std::to_string(screen_width) + "x" + std::to_string(screen_height)},
+                             environment, "mutter");
+    const std::string number =
+        wait_for_line(*compositor_, dir + "/mutter.stderr", "Using public X11 display ", timeout);
+    if (number.empty()) {
+        fail("mutter did not start its Xwayland", compositor_.get());
+    }
+    display_ = number.substr(0, number.find_first_of(", "));
+    std::string authority;
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/runtime")) {
+        if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0) {
+            authority = entry.path().string();
+        }
+    }
+    client_ = std::make_unique<XClient>(display_, authority);
+    client_->allow_local_user();
+    wait_until_managed(*compositor_, timeout);
 }
 
 Desktop::~Desktop() = default;
 
 Environment Desktop::program_environment() const
 {
-    if (sway_) {
+    if (kind_ == "sway") {
         Environment environment = wayland_;
         environment["DISPLAY"] = std::nullopt;
         environment["SDL_VIDEODRIVER"] = "wayland";
@@ -243,9 +431,9 @@ void Desktop::kill_now()
 {
     if (xvfb_) {
         xvfb_->kill_now();
-    } else if (weston_) {
-        weston_->signal(SIGKILL);
-        weston_->wait(10s);
+    } else if (compositor_) {
+        compositor_->signal(SIGKILL);
+        compositor_->wait(10s);
     }
 }
 

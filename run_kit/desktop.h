@@ -1,17 +1,28 @@
 // The desktop a test's program runs on, started privately for that test and
-// waited for until it is ready:
-//   bare            a bare Xvfb, no window manager
+// waited for until it manages windows: "bare" (an Xvfb and no window
+// manager), or one of run_kit/desktops.json, which says what each does with
+// the program's window (desktops.h):
 //   openbox         Xvfb with openbox, a stacking, reparenting EWMH window manager
 //   openbox-picom   the same with picom beside it, a compositing manager
 //   weston          a headless weston (pixman) with Xwayland, its X server
+//   xfwm4           Xfce's window manager, with its compositor, on Xvfb
+//   i3              the tiling window manager, on Xvfb
+//   kwin-x11        KDE Plasma's window manager on X, compositing, on Xvfb
+//   kwin-wayland    KDE Plasma's compositor, headless, with Xwayland
+//   mutter          GNOME's compositor and window manager, headless, with
+//                   Xwayland (without the shell, whose start-up can deadlock;
+//                   see docs/desktops.md)
 //   sway            a headless sway (pixman), for programs that speak Wayland
 //                   natively; it has no X server. Sway will not run as root, so
 //                   a root test runs it as the user nobody. It draws no borders
 //                   or title bars: a window fills its output.
-// Each screen is window_kit's screen_width x screen_height.
+// Each has its own HOME, runtime folder and session bus, and everything it
+// starts is ended with it. Each screen is
+// window_kit's screen_width x screen_height.
 #pragma once
 
 #include "child_process.h"
+#include "desktops.h"
 #include "image.h"
 #include "x_client.h"
 #include "xvfb.h"
@@ -30,7 +41,8 @@ class Desktop
 {
   public:
     // Throws std::runtime_error, with what the servers said, when a part of
-    // the desktop dies or does not get ready within `timeout`.
+    // the desktop dies or does not get ready within `timeout`, or when there
+    // is no desktop of that name.
     explicit Desktop(std::string kind, std::chrono::milliseconds timeout = 30s);
     // Ends and reaps everything it started.
     ~Desktop();
@@ -40,6 +52,12 @@ class Desktop
     const std::string& kind() const
     {
         return kind_;
+    }
+    // What the desktop does with the window (run_kit/desktops.json); for
+    // the bare server, no frame, no requests taken, nothing composited.
+    const DesktopTraits& traits() const
+    {
+        return traits_;
     }
     // The X display that programs on this desktop use, such as ":3"; empty
     // on a Wayland-only desktop.
@@ -53,20 +71,7 @@ class Desktop
     // A window manager frames and places the windows.
     bool managed() const
     {
-        return kind_ != "bare";
-    }
-    // The window manager takes EWMH close and move requests from other
-    // clients, as from a taskbar or pager. Weston's X window manager takes
-    // neither (it does act on _NET_WM_STATE, and so maximises).
-    bool takes_pager_requests() const
-    {
-        return kind_ == "openbox" || kind_ == "openbox-picom";
-    }
-    // Windows are drawn off screen and composited, so covering one and
-    // uncovering it sends it no exposures.
-    bool composited() const
-    {
-        return kind_ == "openbox-picom" || kind_ == "weston";
+        return traits_.frames;
     }
     // Ends the X server at once, as a crash would.
     void kill_now();
@@ -78,11 +83,40 @@ class Desktop
     void type(const std::vector<std::string>& wtype_arguments);
 
   private:
+    // One for each kind of desktop.
+    void start_bare(std::chrono::milliseconds timeout);
+    void start_openbox(std::chrono::milliseconds timeout);
+    void start_weston(std::chrono::milliseconds timeout);
+    void start_sway(std::chrono::milliseconds timeout);
+    void start_xfwm4(std::chrono::milliseconds timeout);
+    void start_i3(std::chrono::milliseconds timeout);
+    void start_kwin_x11(std::chrono::milliseconds timeout);
+    void start_kwin_wayland(std::chrono::milliseconds timeout);
+    void start_mutter(std::chrono::milliseconds timeout);
+
+    // What they share: the private environment, a session bus, an Xvfb, a part started in a process
+    // group of its own, waiting until the X server's window manager manages windows, and a failure.
+    window_kit::Environment isolated() const;
+    void start_session_bus(std::chrono::milliseconds timeout);
+    void start_xvfb(std::chrono::milliseconds timeout);
+    std::unique_ptr<window_kit::ChildProcess> start_part(const std::string& path,
+                                                         const std::vector<std::string>& arguments,
+                                                         const window_kit::Environment& environment,
+                                                         const std::string& name);
+    void wait_until_managed(const window_kit::ChildProcess& part,
+                            std::chrono::milliseconds timeout);
+    [[noreturn]] void fail(const std::string& what, const window_kit::ChildProcess* part) const;
+
     std::string kind_;
+    DesktopTraits traits_;
     window_kit::TemporaryDirectory directory_;
     std::unique_ptr<window_kit::Xvfb> xvfb_;
-    std::unique_ptr<window_kit::ChildProcess> weston_;
-    std::unique_ptr<window_kit::ChildProcess> sway_;
+    // The bus first, so that it is ended last.
+    std::unique_ptr<window_kit::ChildProcess> session_bus_;
+    window_kit::Environment buses_;
+    // The compositor (weston, sway, kwin_wayland, mutter), or the window
+    // manager and compositing manager on Xvfb.
+    std::unique_ptr<window_kit::ChildProcess> compositor_;
     window_kit::Environment wayland_;
     std::unique_ptr<window_kit::ChildProcess> window_manager_;
     std::unique_ptr<window_kit::ChildProcess> compositing_manager_;

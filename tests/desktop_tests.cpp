@@ -1,8 +1,9 @@
 // End-to-end tests of what only a desktop shows: the program's window under a
 // real window manager ($SQUARE_DESKTOP names the desktop; see desktop.h),
 // framed, closed from the window manager, asked to grow, covered, moved and
-// focused. Each gives its events one complete frame each and leaves the
-// exact picture.
+// focused. What each desktop does with each request is its row of
+// run_kit/desktops.json. Each gives its events one complete frame each and
+// leaves the exact picture.
 
 #include "call_log_reader.h"
 #include "expected_window.h"
@@ -67,21 +68,32 @@ TEST(Desktop, FramesTheWindowAndKeepsItsTitleSizeAndPicture)
             << "the window manager did not frame the window" << evidence(run);
     }
     expect_title_and_fixed_size(run.client(), window);
+    // A window manager that shows another title than the window's own says
+    // so in _NET_WM_VISIBLE_NAME.
+    if (const auto shown = run.client().property(window, "_NET_WM_VISIBLE_NAME")) {
+        EXPECT_EQ(shown->first, window_title) << "the title the desktop shows";
+    }
     expect_redrawn_and_intact(run, window, test_name());
     expect_clean_close(run);
 }
 
 // A taskbar's or title bar's close: the window manager asks the window to
-// close, and the program ends as for any close.
+// close, and the program ends as for any close. A desktop that takes no
+// close from other clients leaves it running.
 TEST(Desktop, TheWindowManagersCloseEndsTheProgramWithTheQuitFrame)
 {
     SquareRun run;
     const WindowId window = shown_window(run);
     ASSERT_NE(window, 0u) << evidence(run);
-    if (!run.desktop().takes_pager_requests()) {
-        GTEST_SKIP() << "the " << run.desktop().kind() << " desktop takes no close request";
-    }
     run.client().request_wm_close(window);
+    if (!run.desktop().traits().close) {
+        EXPECT_FALSE(run.program().wait(1s).has_value())
+            << "run_kit/desktops.json says " << run.desktop().kind()
+            << " takes no close request, and the program ended" << evidence(run);
+        expect_redrawn_and_intact(run, window, test_name());
+        expect_clean_close(run);
+        return;
+    }
     expect_clean_end(run, run.program().wait(20s));
 }
 
@@ -101,7 +113,10 @@ void PrintTo(const GrowCase& grow, std::ostream* out)
 
 const GrowCase grow_cases[] = {
     {"Maximise", [](XClient& client, WindowId window) { client.request_maximize(window); }},
-    {"Resize", [](XClient& client, WindowId window) { client.request_resize(window, 900, 700); }},
+    {"Resize",
+     [](XClient& client, WindowId window) {
+         client.request_resize(window, window_width * 5 / 4, window_height * 5 / 4);
+     }},
 };
 
 class Grow : public testing::TestWithParam<GrowCase>
@@ -111,24 +126,35 @@ class Grow : public testing::TestWithParam<GrowCase>
 } // namespace
 
 // The window has fixed-size hints (minimum = maximum = its size), which
-// window managers are to keep to when asked to make it larger. Weston's
-// maximises it all the same; then the SDL-2-based runtime scales the picture
-// up to fit, and the classic runtime draws it at its size in the top left
-// corner, black around it.
-TEST_P(Grow, LeavesTheWindowAtItsSizeWithThePicture)
+// window managers are to keep to when asked to make it larger; some grant
+// the request all the same (run_kit/desktops.json says which). Then the
+// SDL-2-based runtime scales the picture up to fit, and the classic runtime
+// draws it at its size in the top left corner, black around it.
+TEST_P(Grow, KeepsTheWindowOrShowsThePictureScaled)
 {
     SquareRun run;
     const WindowId window = shown_window(run);
     ASSERT_NE(window, 0u) << evidence(run);
     GetParam().request(run.client(), window);
+    const DesktopTraits& traits = run.desktop().traits();
+    const bool grants =
+        (GetParam().name == std::string("Maximise") ? traits.maximise : traits.resize) == "grants";
     // Give the window manager time to act on it, or not.
-    std::this_thread::sleep_for(500ms);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(grants ? 5000 : 500);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (run.client().size(window) == std::make_pair(window_width, window_height)) == grants) {
+        std::this_thread::sleep_for(50ms);
+    }
     const auto [width, height] = run.client().size(window);
-    if (run.desktop().kind() != "weston" || (width == window_width && height == window_height)) {
+    if (!grants) {
         expect_redrawn_and_intact(run, window, test_name());
         expect_clean_close(run);
         return;
     }
+    ASSERT_NE(std::make_pair(width, height), std::make_pair(window_width, window_height))
+        << "run_kit/desktops.json says " << run.desktop().kind() << " grants the request"
+        << evidence(run);
 
     const CallLog log = run.settle();
     EXPECT_EQ(log.problem, "") << evidence(run);
@@ -167,7 +193,7 @@ TEST(Desktop, CoveringAndUncoveringRedrawsThePicture)
     const WindowId cover = run.client().cover(window);
     run.settle();
     run.client().destroy(cover);
-    if (!run.desktop().composited()) {
+    if (!run.desktop().traits().composited) {
         // Without compositing the uncovered window must draw itself again,
         // and the window system tells it so.
         const CallLog log = run.wait_for(
@@ -184,18 +210,23 @@ TEST(Desktop, MovingTheWindowKeepsThePicture)
     SquareRun run;
     const WindowId window = shown_window(run);
     ASSERT_NE(window, 0u) << evidence(run);
-    if (!run.desktop().takes_pager_requests()) {
-        GTEST_SKIP() << "the " << run.desktop().kind() << " desktop takes no move request";
-    }
+    const bool moves = run.desktop().traits().move;
     const auto [x, y] = run.client().position(window);
     run.client().request_move(window, x + 100, y + 50);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(moves ? 5000 : 500);
     while (run.client().position(window) == std::make_pair(x, y) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
-    EXPECT_NE(run.client().position(window), std::make_pair(x, y))
-        << "the window manager did not move the window" << evidence(run);
+    if (moves) {
+        EXPECT_NE(run.client().position(window), std::make_pair(x, y))
+            << "the window manager did not move the window" << evidence(run);
+    } else {
+        EXPECT_EQ(run.client().position(window), std::make_pair(x, y))
+            << "run_kit/desktops.json says " << run.desktop().kind()
+            << " takes no move request, and it moved the window" << evidence(run);
+    }
     expect_redrawn_and_intact(run, window, test_name());
     expect_clean_close(run);
 }

@@ -62,6 +62,9 @@ def label_lists(root):
     for name in ("every_build", "runtimes", "ci_only", "clang_only", "quick_labels"):
         found = re.search(r"^%s=\(([^)]*)\)" % name, script, re.M)
         labels |= set(found.group(1).split())
+    # And the desktops, which scripts/test reads from their table.
+    with open(os.path.join(root, "run_kit/desktops.json"), encoding="utf-8") as table:
+        labels |= set(json.load(table)["desktops"])
     return labels
 
 

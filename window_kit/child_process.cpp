@@ -34,7 +34,8 @@ int decode(int raw)
 
 ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& arguments,
                            const Environment& environment, const std::string& output_dir,
-                           const std::string& name, const std::vector<int>& inherited)
+                           const std::string& name, const std::vector<int>& inherited,
+                           bool own_group)
     : stdout_path_(output_dir + "/" + name + ".stdout"),
       stderr_path_(output_dir + "/" + name + ".stderr")
 {
@@ -88,8 +89,12 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
         throw std::runtime_error("cannot prepare to start " + path + ": " + std::strerror(errno));
     }
     const pid_t parent = getpid();
+    own_group_ = own_group;
     pid_ = fork();
     if (pid_ == 0) {
+        if (own_group) {
+            setpgid(0, 0);
+        }
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) {
             _exit(127);
@@ -147,6 +152,11 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout)
         const pid_t done = waitpid(pid_, &raw, WNOHANG);
         if (done == pid_) {
             status_ = decode(raw);
+            // What the group's leader left running, at once: while any of
+            // it lives, the group's number names no one else's.
+            if (own_group_) {
+                kill(-pid_, SIGKILL);
+            }
         } else if (done < 0 && errno != EINTR) {
             status_ = -1;
         } else if (std::chrono::steady_clock::now() >= deadline) {
@@ -163,7 +173,7 @@ void ChildProcess::stop(std::chrono::milliseconds grace)
     if (pid_ <= 0 || wait(0ms)) {
         return;
     }
-    kill(pid_, SIGTERM);
+    kill(own_group_ ? -pid_ : pid_, SIGTERM);
     if (!wait(grace)) {
         kill(pid_, SIGKILL);
         wait(24h);

@@ -28,12 +28,15 @@ class ChildProcess
     // Starts `path` with `arguments` (argv[1] onwards). Standard input is
     // /dev/null; standard output and error go to files in `output_dir`, named
     // after `name`. Of this process's descriptors the child inherits only
-    // those in `inherited`. Throws std::runtime_error when the program cannot
-    // be started.
+    // those in `inherited`. With `own_group`, the child leads a process
+    // group of its own, and what it starts in turn (a compositor's X server,
+    // a bus's services) is ended with it. Throws std::runtime_error when the
+    // program cannot be started.
     ChildProcess(const std::string& path, const std::vector<std::string>& arguments,
                  const Environment& environment, const std::string& output_dir,
-                 const std::string& name, const std::vector<int>& inherited = {});
-    // Kills the child if it is still running, and reaps it.
+                 const std::string& name, const std::vector<int>& inherited = {},
+                 bool own_group = false);
+    // Kills the child (and its group) if it is still running, and reaps it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -55,6 +58,7 @@ class ChildProcess
 
   private:
     pid_t pid_ = -1;
+    bool own_group_ = false;
     std::optional<int> status_;
     std::string stdout_path_;
     std::string stderr_path_;

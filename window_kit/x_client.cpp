@@ -4,6 +4,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -37,9 +41,39 @@ template <typename T> using XPointer = std::unique_ptr<T, int (*)(void*)>;
 
 } // namespace
 
-XClient::XClient(const std::string& display)
+XClient::XClient(const std::string& display, const std::string& authority)
 {
+    // An authority file is records of a family (two bytes) and four counted
+    // strings (a two-byte big-endian length, then the bytes): the address,
+    // the display number, the key's kind and the key.
+    std::string name;
+    std::string cookie;
+    std::ifstream file(authority, std::ios::binary);
+    const auto counted = [&file]() {
+        unsigned char length[2] = {};
+        file.read(reinterpret_cast<char*>(length), 2);
+        std::string text(static_cast<size_t>(length[0] << 8U | length[1]), '\0');
+        file.read(text.data(), static_cast<std::streamsize>(text.size()));
+        return text;
+    };
+    while (!authority.empty() && file && cookie.empty()) {
+        file.ignore(2);
+        counted();
+        counted();
+        name = counted();
+        cookie = counted();
+        if (name != "MIT-MAGIC-COOKIE-1") {
+            cookie.clear();
+        }
+    }
+    if (!cookie.empty()) {
+        XSetAuthorization(name.data(), static_cast<int>(name.size()), cookie.data(),
+                          static_cast<int>(cookie.size()));
+    }
     display_ = XOpenDisplay(display.c_str());
+    if (!cookie.empty()) {
+        XSetAuthorization(nullptr, 0, nullptr, 0);
+    }
     if (display_ == nullptr) {
         throw std::runtime_error("cannot open X display " + display);
     }
@@ -54,6 +88,24 @@ XClient::XClient(const std::string& display)
         XCloseDisplay(display_);
         throw std::runtime_error("X display " + display + " has no XTest extension");
     }
+}
+
+void XClient::allow_local_user()
+{
+    // The server-interpreted address: the kind "localuser", and the name.
+    const passwd* account = getpwuid(getuid());
+    std::string user = account != nullptr ? account->pw_name : std::to_string(getuid());
+    XHostAddress host{};
+    host.family = FamilyServerInterpreted;
+    XServerInterpretedAddress interpreted{};
+    interpreted.type = const_cast<char*>("localuser");
+    interpreted.typelength = 9;
+    interpreted.value = user.data();
+    interpreted.valuelength = static_cast<int>(user.size());
+    host.address = reinterpret_cast<char*>(&interpreted);
+    host.length = sizeof interpreted;
+    XAddHost(display_, &host);
+    XSync(display_, False);
 }
 
 XClient::~XClient()
@@ -358,6 +410,24 @@ bool XClient::wait_for_owner(const char* selection, std::chrono::milliseconds ti
         std::this_thread::sleep_for(10ms);
     }
     return true;
+}
+
+bool XClient::wait_until_managed(std::chrono::milliseconds timeout)
+{
+    const Window probe =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 64, 48, 0, 0, 0);
+    XStoreName(display_, probe, "window manager probe");
+    XMapWindow(display_, probe);
+    XFlush(display_);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool managed = false;
+    while (!(managed = property(probe, "WM_STATE").has_value()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+    return managed;
 }
 
 } // namespace window_kit

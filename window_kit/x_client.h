@@ -29,11 +29,17 @@ struct SizeHints {
 class XClient
 {
   public:
-    // Throws std::runtime_error when the display cannot be opened.
-    explicit XClient(const std::string& display);
+    // Throws std::runtime_error when the display cannot be opened. With an
+    // `authority` file (a server's own, as a compositor writes one for its
+    // Xwayland), its MIT-MAGIC-COOKIE-1 is the key.
+    explicit XClient(const std::string& display, const std::string& authority = "");
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
+
+    // Lets every later client of this user in without a key, as a desktop
+    // session does (the server's "localuser" access).
+    void allow_local_user();
 
     // The first mapped window whose _NET_WM_NAME (or, lacking one, WM_NAME)
     // is exactly `title`, waiting up to `timeout` for it; 0 if there is none.
@@ -77,6 +83,10 @@ class XClient
     // True once some client owns the selection (WM_S0 for a window manager,
     // _NET_WM_CM_S0 for a compositing manager), waiting up to `timeout`.
     bool wait_for_owner(const char* selection, std::chrono::milliseconds timeout);
+    // True once a window manager manages a window mapped for the purpose (it
+    // sets the window's WM_STATE, as ICCCM has it), waiting up to `timeout`;
+    // the window is destroyed again.
+    bool wait_until_managed(std::chrono::milliseconds timeout);
 
   private:
     _XDisplay* display_ = nullptr;
