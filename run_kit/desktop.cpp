@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -67,8 +68,8 @@ Environment with_slow_start(Environment environment)
 } // namespace
 
 Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout)
-    : kind_(std::move(kind)), traits_{kind_, "xvfb", "all", "keeps", "keeps", false,
-                                      false, false,  false, false,   1}
+    : kind_(std::move(kind)), traits_{kind_, "xvfb", "all", "keeps", "keeps", "unread",
+                                      false, false,  false, false,   false,   1}
 {
     const std::string& dir = directory_.path();
     mkdir((dir + "/runtime").c_str(), 0700);
@@ -80,12 +81,14 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout)
         {"openbox", &Desktop::start_openbox},
         {"openbox-picom", &Desktop::start_openbox},
         {"weston", &Desktop::start_weston},
+        {"weston-scale-2", &Desktop::start_weston},
         {"sway", &Desktop::start_sway},
         {"xfwm4", &Desktop::start_xfwm4},
         {"i3", &Desktop::start_i3},
         {"kwin-x11", &Desktop::start_kwin_x11},
         {"kwin-wayland", &Desktop::start_kwin_wayland},
         {"mutter", &Desktop::start_mutter},
+        {"mutter-scale-2", &Desktop::start_mutter},
     };
     for (const DesktopTraits& row : desktop_table) {
         if (row.name == kind_) {
@@ -209,13 +212,23 @@ void Desktop::start_weston(std::chrono::milliseconds timeout)
 {
     const std::string& dir = directory_.path();
     // No idle time: weston would otherwise lock the screen after 300 s.
-    compositor_ = std::make_unique<ChildProcess>(
-        "/usr/bin/weston",
-        std::vector<std::string>{"--backend=headless-backend.so", "--use-pixman", "--xwayland",
-                                 "--socket=square-test", "--idle-time=0", "--no-config",
-                                 "--width=" + std::to_string(screen_width),
-                                 "--height=" + std::to_string(screen_height)},
-        with_slow_start(isolated()), dir, "weston");
+    // Its output at the table's scale, in logical pixels; --debug lets its
+    // screenshooter read the output back.
+    std::vector<std::string> arguments = {"--backend=headless-backend.so",
+                                          "--use-pixman",
+                                          "--xwayland",
+                                          "--socket=square-test",
+                                          "--idle-time=0",
+                                          "--no-config",
+                                          "--width=" + std::to_string(screen_width),
+                                          "--height=" + std::to_string(screen_height),
+                                          "--scale=" + std::to_string(traits_.scale)};
+    if (traits_.screen != "unread") {
+        arguments.emplace_back("--debug");
+    }
+    compositor_ = std::make_unique<ChildProcess>("/usr/bin/weston", arguments,
+                                                 with_slow_start(isolated()), dir, "weston");
+    wayland_ = {{"WAYLAND_DISPLAY", "square-test"}, {"XDG_RUNTIME_DIR", dir + "/runtime"}};
     const std::string number = wait_for_line(*compositor_, dir + "/weston.stderr",
                                              "xserver listening on display ", timeout);
     if (number.empty()) {
@@ -351,18 +364,21 @@ void Desktop::start_kwin_wayland(std::chrono::milliseconds timeout)
 // GNOME's mutter, headless, on a virtual monitor: it starts an Xwayland of
 // its own, names its display in its log and keeps its key in the runtime
 // folder. The desktop lets the user's later clients in without the key, as a
-// session does.
+// session does. At a scale above 1 the monitor has that many device pixels
+// to the logical one (mutter offers scale 2 only on a monitor that large),
+// set through its display configuration on the bus.
 void Desktop::start_mutter(std::chrono::milliseconds timeout)
 {
     const std::string& dir = directory_.path();
     start_session_bus(timeout);
     Environment environment = with_slow_start(isolated());
     environment["GSETTINGS_BACKEND"] = "memory";
-    compositor_ = start_part("/usr/bin/mutter",
-                             {"--wayland-display=square-mutter", "--headless", "--wayland",
-                              "--virtual-monitor",
-                              std::to_string(screen_width) + "x" + std::to_string(screen_height)},
-                             environment, "mutter");
+    const int scale = traits_.scale;
+    compositor_ = start_part(
+        "/usr/bin/mutter",
+        {"--wayland-display=square-mutter", "--headless", "--wayland", "--virtual-monitor",
+         std::to_string(screen_width * scale) + "x" + std::to_string(screen_height * scale)},
+        environment, "mutter");
     const std::string number =
         wait_for_line(*compositor_, dir + "/mutter.stderr", "Using public X11 display ", timeout);
     if (number.empty()) {
@@ -378,6 +394,48 @@ void Desktop::start_mutter(std::chrono::milliseconds timeout)
     client_ = std::make_unique<XClient>(display_, authority);
     client_->allow_local_user();
     wait_until_managed(*compositor_, timeout);
+    if (scale > 1) {
+        set_mutter_scale(timeout);
+    }
+}
+
+// Mutter's display configuration: its state's serial and the virtual
+// monitor's mode, then the one logical monitor at the table's scale.
+void Desktop::set_mutter_scale(std::chrono::milliseconds timeout)
+{
+    const std::string& dir = directory_.path();
+    const auto call = [&](const std::string& method, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(),
+                         {"call", "--session", "--dest", "org.gnome.Mutter.DisplayConfig",
+                          "--object-path", "/org/gnome/Mutter/DisplayConfig", "--method",
+                          "org.gnome.Mutter.DisplayConfig." + method});
+        ChildProcess gdbus("/usr/bin/gdbus", arguments, isolated(), dir, "gdbus");
+        if (gdbus.wait(timeout) != std::optional<int>(0)) {
+            fail("mutter's " + method + " failed", &gdbus);
+        }
+        return gdbus.standard_output();
+    };
+    const std::string state = call("GetCurrentState", {});
+    std::smatch serial;
+    std::smatch mode;
+    if (!std::regex_search(state, serial, std::regex("^\\(uint32 ([0-9]+),")) ||
+        !std::regex_search(state, mode, std::regex("'([0-9]+x[0-9]+@[0-9.]+)'"))) {
+        throw std::runtime_error("the " + kind_ +
+                                 " desktop: mutter's state is not understood: " + state);
+    }
+    const std::string scale = std::to_string(traits_.scale) + ".0";
+    call("ApplyMonitorsConfig",
+         {serial[1], "1",
+          "[(0, 0, " + scale + ", 0, true, [('Meta-0', '" + mode[1].str() + "', @a{sv} {})])]",
+          "@a{sv} {}"});
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (call("GetCurrentState", {}).find("[(0, 0, " + scale) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw std::runtime_error("the " + kind_ + " desktop: mutter did not take scale " +
+                                     scale);
+        }
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 Desktop::~Desktop() = default;
@@ -413,12 +471,28 @@ std::string Desktop::sway_message(const std::vector<std::string>& arguments)
 
 std::optional<Image> Desktop::screenshot()
 {
-    const std::string path = directory_.path() + "/screenshot.png";
-    ChildProcess grim("/usr/bin/grim", {path}, wayland_, directory_.path(), "grim");
-    if (grim.wait(10s) != std::optional<int>(0)) {
+    const std::string& dir = directory_.path();
+    std::string path = dir + "/screenshot.png";
+    if (kind_ == "sway") {
+        ChildProcess grim("/usr/bin/grim", {path}, wayland_, dir, "grim");
+        if (grim.wait(10s) != std::optional<int>(0)) {
+            return std::nullopt;
+        }
+        return load_png(path);
+    }
+    // Weston's screenshooter writes wayland-screenshot-TIME.png where it runs.
+    const std::string folder = dir + "/screenshots";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    ChildProcess shooter("/bin/sh", {"-c", "cd \"$1\" && exec weston-screenshooter", "sh", folder},
+                         wayland_, dir, "screenshooter");
+    if (shooter.wait(10s) != std::optional<int>(0)) {
         return std::nullopt;
     }
-    return load_png(path);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        return load_png(entry.path().string());
+    }
+    return std::nullopt;
 }
 
 void Desktop::type(const std::vector<std::string>& wtype_arguments)

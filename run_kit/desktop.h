@@ -4,14 +4,16 @@
 // the program's window (desktops.h):
 //   openbox         Xvfb with openbox, a stacking, reparenting EWMH window manager
 //   openbox-picom   the same with picom beside it, a compositing manager
-//   weston          a headless weston (pixman) with Xwayland, its X server
+//   weston          a headless weston (pixman) with Xwayland, its X server;
+//                   weston-scale-2 the same with its output at scale 2
 //   xfwm4           Xfce's window manager, with its compositor, on Xvfb
 //   i3              the tiling window manager, on Xvfb
 //   kwin-x11        KDE Plasma's window manager on X, compositing, on Xvfb
 //   kwin-wayland    KDE Plasma's compositor, headless, with Xwayland
 //   mutter          GNOME's compositor and window manager, headless, with
 //                   Xwayland (without the shell, whose start-up can deadlock;
-//                   see docs/desktops.md)
+//                   see docs/desktops.md); mutter-scale-2 the same on a
+//                   monitor of twice the pixels at scale 2
 //   sway            a headless sway (pixman), for programs that speak Wayland
 //                   natively; it has no X server. Sway will not run as root, so
 //                   a root test runs it as the user nobody. It draws no borders
@@ -76,9 +78,11 @@ class Desktop
     // Ends the X server at once, as a crash would.
     void kill_now();
 
-    // Sway only: what the output shows (grim), a request to sway (swaymsg)
-    // and its answer, and keys typed on a virtual keyboard (wtype).
+    // What the output shows, in its own pixels: sway's (grim), and
+    // weston's where the table reads its screen (its screenshooter).
     std::optional<window_kit::Image> screenshot();
+    // Sway only: a request to sway (swaymsg) and its answer, and keys typed
+    // on a virtual keyboard (wtype).
     std::string sway_message(const std::vector<std::string>& arguments);
     void type(const std::vector<std::string>& wtype_arguments);
 
@@ -93,6 +97,7 @@ class Desktop
     void start_kwin_x11(std::chrono::milliseconds timeout);
     void start_kwin_wayland(std::chrono::milliseconds timeout);
     void start_mutter(std::chrono::milliseconds timeout);
+    void set_mutter_scale(std::chrono::milliseconds timeout);
 
     // What they share: the private environment, a session bus, an Xvfb, a part started in a process
     // group of its own, waiting until the X server's window manager manages windows, and a failure.

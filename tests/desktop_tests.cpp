@@ -231,6 +231,48 @@ TEST(Desktop, MovingTheWindowKeepsThePicture)
     expect_clean_close(run);
 }
 
+// Where the desktop's screen can be read back, it shows the window's
+// picture as the table says: pixel for pixel, or at the output's scale, its
+// edges blurred, while the window's own pixels stay exact.
+TEST(Desktop, TheScreenShowsThePictureAsTheTableSays)
+{
+    SquareRun run;
+    const WindowId window = shown_window(run);
+    ASSERT_NE(window, 0u) << evidence(run);
+    const DesktopTraits& traits = run.desktop().traits();
+    if (traits.screen == "unread") {
+        GTEST_SKIP() << "run_kit/desktops.json reads no screen of " << traits.name;
+    }
+    EXPECT_EQ(run.expect_picture(test_name() + ".window"), "") << evidence(run);
+    // Weston fades its output in over its first half second.
+    std::string differences = "no screenshot";
+    std::optional<Image> screen;
+    const auto [x, y] = run.client().position(window);
+    const int scale = traits.scale;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!differences.empty() && std::chrono::steady_clock::now() < deadline) {
+        screen = run.desktop().screenshot();
+        if (screen && (x + window_width) * scale <= screen->width &&
+            (y + window_height) * scale <= screen->height) {
+            const Image shown =
+                screen->crop(x * scale, y * scale, window_width * scale, window_height * scale);
+            differences = traits.screen == "exact"
+                              ? picture_differences(shown)
+                              : scaled_picture_differences(shown, 2, first_picture(), scale);
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_EQ(differences, "") << "the screen at the window, at scale " << scale << ", is not \""
+                               << traits.screen << "\" as run_kit/desktops.json says"
+                               << evidence(run);
+    if (HasFailure() && screen) {
+        const std::string path = run.artifact_path(test_name() + ".screen");
+        save_png(*screen, path);
+        ADD_FAILURE() << "the screen is saved as " << path;
+    }
+    expect_clean_close(run);
+}
+
 TEST(Desktop, LosingAndRegainingTheFocusRedraws)
 {
     SquareRun run;

@@ -80,6 +80,39 @@ def check_labels(root, build, problems):
             problems.append(f"scripts/test: the label {label} of {build} is in none of its lists")
 
 
+def check_desktops(root, problems):
+    """docs/desktops.md's table against run_kit/desktops.json, row by row."""
+    with open(os.path.join(root, "run_kit/desktops.json"), encoding="utf-8") as table:
+        rows = json.load(table)["desktops"]
+    page = read(root, "docs/desktops.md")
+    shown = {}
+    for line in page.splitlines():
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if len(cells) == 7 and re.fullmatch(r"`[\w-]+`", cells[1]):
+            shown[cells[1].strip("`")] = cells[2:]
+    for name, row in rows.items():
+        if row["display"] == "wayland" or row["scale"] != 1:
+            continue
+        if name not in shown:
+            problems.append(f"docs/desktops.md: the table has no row for the desktop {name}")
+            continue
+        close, move, maximise, resize, covered = shown[name]
+        said = {
+            "close": close.startswith("taken"),
+            "move": move.startswith("taken"),
+            "maximise": "grants" if maximise.startswith("granted") else "keeps",
+            "resize": "grants" if resize.startswith("granted") else "keeps",
+            "composited": covered.startswith("composited"),
+        }
+        for field, value in said.items():
+            if row[field] != value:
+                problems.append(
+                    f"docs/desktops.md: {name}'s {field} is {value}, run_kit/desktops.json says {row[field]}")
+    for name in shown:
+        if name not in rows:
+            problems.append(f"docs/desktops.md: the table has {name}, which run_kit/desktops.json has not")
+
+
 def check_cited_tests(root, problems):
     sources = "".join(read(root, name) for name in glob.glob("tests/*.cpp", root_dir=root))
     defined = set(re.findall(r"^TEST(?:_P|_F)?\((\w+), (\w+)\)", sources, re.M))
@@ -173,6 +206,7 @@ def main():
     check_presets(root, problems)
     check_labels(root, build, problems)
     check_cited_tests(root, problems)
+    check_desktops(root, problems)
     check_installed_files(root, build, problems)
     check_statuses(root, problems)
     check_patches(root, problems)

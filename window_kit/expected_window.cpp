@@ -330,7 +330,8 @@ std::string picture_differences(const Image& image, int reported, int scale,
            std::to_string(colour_tolerance) + "/255 in a channel; the first:" + first;
 }
 
-std::string scaled_picture_differences(const Image& image, int slack, const std::string& picture)
+std::string scaled_picture_differences(const Image& image, int slack, const std::string& picture,
+                                       int edge)
 {
     const Image& source = expected_image(picture, window_width, window_height);
     const double scale = std::min(static_cast<double>(image.width) / window_width,
@@ -348,8 +349,8 @@ std::string scaled_picture_differences(const Image& image, int slack, const std:
     };
     std::string first;
     int wrong = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
+    for (int y = edge; y < image.height - edge; ++y) {
+        for (int x = edge; x < image.width - edge; ++x) {
             const Rgb observed = image.at(x, y);
             const Rgb centre = expected_at(x, y);
             if (close_enough(centre, observed)) {

@@ -57,9 +57,11 @@ std::string picture_differences(const Image& image, int reported = 10, int scale
 // centred, its proportions kept and black around it, as the SDL-2-based
 // runtime shows it in a window larger than it asked for. Within `slack`
 // pixels of where the picture changes, a pixel may be any blend of the
-// colours there. Empty when it matches; otherwise what differs.
+// colours there; the outermost `edge` pixels, where a compositor's scaling
+// blends the picture with what is around it, are not compared. Empty when it
+// matches; otherwise what differs.
 std::string scaled_picture_differences(const Image& image, int slack = 2,
-                                       const std::string& picture = first_picture());
+                                       const std::string& picture = first_picture(), int edge = 0);
 
 // What a window showed while it was watched for a picture: the last frame
 // read, and its differences from the picture (empty once it matched).
