@@ -68,8 +68,8 @@ Environment with_slow_start(Environment environment)
 } // namespace
 
 Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout)
-    : kind_(std::move(kind)), traits_{kind_, "xvfb", "all", "keeps", "keeps", "unread",
-                                      false, false,  false, false,   false,   1}
+    : kind_(std::move(kind)), traits_{kind_, "",    "xvfb", "all", "keeps", "keeps", "unread",
+                                      false, false, false,  false, false,   1}
 {
     const std::string& dir = directory_.path();
     mkdir((dir + "/runtime").c_str(), 0700);
@@ -77,28 +77,29 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout)
     mkdir((dir + "/config").c_str(), 0700);
     using Start = void (Desktop::*)(std::chrono::milliseconds);
     const std::vector<std::pair<std::string, Start>> starts = {
-        {"bare", &Desktop::start_bare},
         {"openbox", &Desktop::start_openbox},
-        {"openbox-picom", &Desktop::start_openbox},
         {"weston", &Desktop::start_weston},
-        {"weston-scale-2", &Desktop::start_weston},
         {"sway", &Desktop::start_sway},
         {"xfwm4", &Desktop::start_xfwm4},
         {"i3", &Desktop::start_i3},
         {"kwin-x11", &Desktop::start_kwin_x11},
         {"kwin-wayland", &Desktop::start_kwin_wayland},
         {"mutter", &Desktop::start_mutter},
-        {"mutter-scale-2", &Desktop::start_mutter},
     };
-    for (const DesktopTraits& row : desktop_table) {
-        if (row.name == kind_) {
-            traits_ = row;
-        }
+    if (kind_ == "bare") {
+        start_bare(timeout);
+        return;
     }
-    for (const auto& [name, start] : starts) {
-        if (name == kind_ && (name == "bare" || traits_.name == kind_)) {
-            (this->*start)(timeout);
-            return;
+    for (const DesktopTraits& row : desktop_table) {
+        if (row.name != kind_) {
+            continue;
+        }
+        traits_ = row;
+        for (const auto& [name, start] : starts) {
+            if (name == row.start) {
+                (this->*start)(timeout);
+                return;
+            }
         }
     }
     std::string names = "bare";
@@ -197,7 +198,8 @@ void Desktop::start_openbox(std::chrono::milliseconds timeout)
     if (!wait_for_file(*window_manager_, ready, timeout)) {
         fail("openbox did not finish its start-up", window_manager_.get());
     }
-    if (kind_ == "openbox-picom") {
+    // Where the row is composited (openbox-picom), picom beside it.
+    if (traits_.composited) {
         compositing_manager_ = std::make_unique<ChildProcess>(
             "/usr/bin/picom",
             std::vector<std::string>{"--backend", "xrender", "--config", "/dev/null"},
@@ -442,7 +444,7 @@ Desktop::~Desktop() = default;
 
 Environment Desktop::program_environment() const
 {
-    if (kind_ == "sway") {
+    if (traits_.start == "sway") {
         Environment environment = wayland_;
         environment["DISPLAY"] = std::nullopt;
         environment["SDL_VIDEODRIVER"] = "wayland";
@@ -473,7 +475,7 @@ std::optional<Image> Desktop::screenshot()
 {
     const std::string& dir = directory_.path();
     std::string path = dir + "/screenshot.png";
-    if (kind_ == "sway") {
+    if (traits_.start == "sway") {
         ChildProcess grim("/usr/bin/grim", {path}, wayland_, dir, "grim");
         if (grim.wait(10s) != std::optional<int>(0)) {
             return std::nullopt;
