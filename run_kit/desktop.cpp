@@ -65,11 +65,24 @@ Environment with_slow_start(Environment environment)
     return environment;
 }
 
+// The bare server's row: no frame, no request taken, nothing composited.
+DesktopTraits bare_traits()
+{
+    DesktopTraits traits{};
+    traits.name = "bare";
+    traits.display = "xvfb";
+    traits.runtimes = "all";
+    traits.maximise = "keeps";
+    traits.resize = "keeps";
+    traits.screen = "unread";
+    traits.scale = 1;
+    return traits;
+}
+
 } // namespace
 
 Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout)
-    : kind_(std::move(kind)), traits_{kind_, "",    "xvfb", "all", "keeps", "keeps", "unread",
-                                      false, false, false,  false, false,   1}
+    : kind_(std::move(kind)), traits_(bare_traits())
 {
     const std::string& dir = directory_.path();
     mkdir((dir + "/runtime").c_str(), 0700);
