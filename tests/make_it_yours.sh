@@ -114,7 +114,10 @@ build
 [ "$(cat build/quick/program-path)" = "$clone/build/quick/mygame" ] ||
     fail "the build says the program is $(cat build/quick/program-path), not $clone/build/quick/mygame"
 
-labels=(default-sdl install docs openbox openbox-picom weston sway)
+# The quick labels and every desktop's.
+mapfile -t desktops < <(python3 -c 'import json, sys; print("\n".join(json.load(open(sys.argv[1]))["desktops"]))' \
+    run_kit/desktops.json)
+labels=(default-sdl install docs "${desktops[@]}")
 if $windows; then labels+=(windows); fi
 if [ -n "$web" ]; then labels+=(web); fi
 for label in "${labels[@]}"; do
