@@ -104,6 +104,9 @@ struct GrowCase {
     const char* name;
     // cppcheck-suppress unusedStructMember ; called through GetParam()
     void (*request)(XClient&, WindowId);
+    // What the desktop's row says it does with the request.
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    std::string DesktopTraits::*answer;
 };
 
 void PrintTo(const GrowCase& grow, std::ostream* out)
@@ -112,11 +115,13 @@ void PrintTo(const GrowCase& grow, std::ostream* out)
 }
 
 const GrowCase grow_cases[] = {
-    {"Maximise", [](XClient& client, WindowId window) { client.request_maximize(window); }},
+    {"Maximise", [](XClient& client, WindowId window) { client.request_maximize(window); },
+     &DesktopTraits::maximise},
     {"Resize",
      [](XClient& client, WindowId window) {
          client.request_resize(window, window_width * 5 / 4, window_height * 5 / 4);
-     }},
+     },
+     &DesktopTraits::resize},
 };
 
 class Grow : public testing::TestWithParam<GrowCase>
@@ -137,8 +142,7 @@ TEST_P(Grow, KeepsTheWindowOrShowsThePictureScaled)
     ASSERT_NE(window, 0u) << evidence(run);
     GetParam().request(run.client(), window);
     const DesktopTraits& traits = run.desktop().traits();
-    const bool grants =
-        (GetParam().name == std::string("Maximise") ? traits.maximise : traits.resize) == "grants";
+    const bool grants = traits.*GetParam().answer == "grants";
     // Give the window manager time to act on it, or not.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(grants ? 5000 : 500);
