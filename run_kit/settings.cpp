@@ -2,6 +2,9 @@
 
 #include "child_process.h"
 
+#include <sstream>
+#include <stdexcept>
+
 using namespace window_kit;
 
 namespace run_kit
@@ -27,9 +30,29 @@ std::string program_path()
     return environment_variable("SQUARE_EXECUTABLE", SQUARE_PROGRAM);
 }
 
+std::string sdl_runtime()
+{
+    return environment_variable("SQUARE_SDL_RUNTIME", "default-sdl");
+}
+
 std::string sdl_library_dir()
 {
-    return environment_variable("SQUARE_SDL_LIBRARY_DIR");
+    if (std::string dir = environment_variable("SQUARE_SDL_LIBRARY_DIR"); !dir.empty()) {
+        return dir;
+    }
+    const std::string runtime = sdl_runtime();
+    if (runtime == "default-sdl") {
+        return "";
+    }
+    // NAME=FOLDER, comma-separated, as tests/CMakeLists.txt found them.
+    std::istringstream runtimes(SDL_RUNTIME_FOLDERS);
+    for (std::string pair; std::getline(runtimes, pair, ',');) {
+        if (pair.rfind(runtime + "=", 0) == 0) {
+            return pair.substr(runtime.size() + 1);
+        }
+    }
+    throw std::runtime_error("SQUARE_SDL_RUNTIME is \"" + runtime +
+                             "\", a runtime this build was not given");
 }
 
 std::string emulator()

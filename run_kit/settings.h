@@ -21,9 +21,13 @@ std::string slow_start_library();
 // The program under test: $SQUARE_EXECUTABLE if set (an installed copy, say),
 // otherwise the one from this build tree.
 std::string program_path();
-// The SDL 1.2 runtime the program is to run on: the directory that holds its
-// libSDL-1.2.so.0 ($SQUARE_SDL_LIBRARY_DIR), or empty for the one it was built
-// against.
+// The SDL 1.2 runtime the program is to run on, by the name its tests carry
+// ($SQUARE_SDL_RUNTIME): default-sdl, the one it was built against, or one of
+// the others this build was given (classic-sdl, waiting-sdl, waiting-compat).
+std::string sdl_runtime();
+// The directory that holds that runtime's libSDL-1.2.so.0: the build's own
+// folder for it, or $SQUARE_SDL_LIBRARY_DIR where set (a runtime of another
+// architecture); empty for the one the program was built against.
 std::string sdl_library_dir();
 // The emulator that runs a program built for another architecture
 // ($SQUARE_EMULATOR: qemu-aarch64 or qemu-arm for an ARM build), with that

@@ -200,10 +200,7 @@ std::string SquareRun::expect_picture(const std::string& name, const std::string
 
 std::string SquareRun::artifact_path(const std::string& name) const
 {
-    std::string runtime = "windows";
-    if (windows_folder_.empty()) {
-        runtime = sdl_library_dir().empty() ? "default-sdl" : "classic-sdl";
-    }
+    const std::string runtime = windows_folder_.empty() ? sdl_runtime() : "windows";
     const std::string qemu = emulator();
     const std::string architecture =
         qemu.empty() ? "" : std::filesystem::path(qemu).filename().string() + ".";
