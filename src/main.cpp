@@ -7,6 +7,8 @@
 #include "SDL_opengl.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -21,6 +23,14 @@ constexpr GLubyte left_colour[] = {0, 0, 255};
 constexpr GLubyte right_colour[] = {255, 0, 0};
 constexpr GLdouble half_size = 0.75;
 
+// The video drivers SDL falls back on when no display answers, which show no
+// window: SDL 2's and SDL 1.2's stand-ins (sdl12-compat runs on SDL 2), and
+// SDL 1.2's text-mode ones, which cannot show OpenGL anyway.
+constexpr const char* unseen_drivers[] = {"offscreen", "dummy", "evdev", "aalib", "caca"};
+// SDL 1.2's libcaca driver takes the terminal over as SDL starts, before the
+// program can see which driver it is: told to draw nowhere, it stays quiet.
+char quiet_caca[] = "CACA_DRIVER=null";
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -29,9 +39,35 @@ int main(int argc, char** argv)
     static_cast<void>(argc);
     static_cast<void>(argv);
 
+    // Without a display, SDL starts on a driver that shows nothing, and the
+    // program would wait unseen for events that never come. Unless the user
+    // asked for that driver, it names the display it could not open and
+    // stops; a driver named in SDL_VIDEODRIVER is the user's to keep.
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr) {
+        display = "";
+    }
+    const char* const asked_driver = std::getenv("SDL_VIDEODRIVER");
+    const bool driver_asked = asked_driver != nullptr && *asked_driver != '\0';
+    if (!driver_asked && std::getenv("CACA_DRIVER") == nullptr) {
+        putenv(quiet_caca);
+    }
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        std::fprintf(stderr, "SDL_Init failed: %s (DISPLAY=\"%s\")\n", SDL_GetError(), display);
         return 1;
+    }
+    // Left empty where SDL names none.
+    char driver[32] = "";
+    static_cast<void>(SDL_VideoDriverName(driver, sizeof driver));
+    for (const char* unseen : unseen_drivers) {
+        if (!driver_asked && std::strcmp(driver, unseen) == 0) {
+            std::fprintf(stderr,
+                         "No display: cannot open DISPLAY=\"%s\"; SDL fell back on its \"%s\" "
+                         "video driver, which shows nothing\n",
+                         display, driver);
+            SDL_Quit();
+            return 1;
+        }
     }
     SDL_WM_SetCaption(window_title, nullptr);
     // No GL attributes are requested: SDL's defaults give a double-buffered

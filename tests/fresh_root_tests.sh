@@ -71,11 +71,16 @@ shift 3
 "$fresh_project/tools/install_packages.sh" mmdebstrap piuparts lintian git devscripts autopkgtest uidmap
 own_release=$("$fresh_project/tools/debian_sources.sh" --release)
 
-# Runs a command, its output in a log that is shown when it fails.
+# Runs a command, its output in a log that is shown when it fails; given
+# --stdout FILE first, its stdout goes to FILE instead, its stderr to the log.
 logged() {
     local log=$1 status=0
     shift
-    "$@" >"$log" 2>&1 || status=$?
+    if [ "$1" = --stdout ]; then
+        "${@:3}" >"$2" 2>"$log" || status=$?
+    else
+        "$@" >"$log" 2>&1 || status=$?
+    fi
     if [ "$status" -ne 0 ]; then
         tail -n 60 "$log"
         echo "tests/fresh_root_tests.sh: failed with status $status: $*" >&2
@@ -156,13 +161,25 @@ run)
     fi
     clone=$(clone_project "$as" "$home")
     log="$cache/$release-run-as-$as.log"
-    logged "$log" with_package_cache "$cache" "$root" as_user "$as" "$home" "$clone" scripts/run
+    # Root has no display; the user a DISPLAY whose server is gone, as after
+    # a closed ssh session: both see the window privately.
+    display=()
+    [ "$as" = root ] || display=(env DISPLAY=:19999)
+    out="$cache/$release-run-as-$as.out"
+    logged "$log" --stdout "$out" with_package_cache "$cache" "$root" as_user "$as" "$home" \
+        "$clone" "${display[@]}" scripts/run
     # Named after the program, as its build names it.
     name=$(sed -n 's/^CMAKE_PROJECT_NAME:STATIC=//p' "$root$clone/build/CMakeCache.txt")
     picture="$root$clone/build/$name.png"
     [ -f "$picture" ] || {
         tail -n 60 "$log"
         echo "tests/fresh_root_tests.sh: scripts/run saved no picture" >&2
+        exit 1
+    }
+    # Its build went to stderr: stdout holds the picture's path alone.
+    [ "$(cat "$out")" = "$clone/build/$name.png" ] || {
+        echo "tests/fresh_root_tests.sh: scripts/run printed more than the picture's path:" >&2
+        head -n 20 "$out" >&2
         exit 1
     }
     kept="$cache/$release-run-as-$as.png"

@@ -550,3 +550,77 @@ TEST_P(Failure, PrintsOneLineAndExitsWithStatus1)
 
 INSTANTIATE_TEST_SUITE_P(Startup, Failure, testing::ValuesIn(failure_cases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+namespace
+{
+
+// A display the program cannot open, as a user meets it over ssh, in a
+// stale terminal multiplexer or in a CI step: none at all, or one whose
+// server is gone.
+struct MissingDisplayCase {
+    const char* name = nullptr;
+    std::optional<std::string> display;
+};
+
+void PrintTo(const MissingDisplayCase& missing, std::ostream* out)
+{
+    *out << missing.name;
+}
+
+class MissingDisplay : public testing::TestWithParam<MissingDisplayCase>
+{
+};
+
+} // namespace
+
+// SDL falls back on a driver that shows nothing (or, 1.2.15 built without
+// one, fails to start): either way the program ends at once, naming the
+// display, before it opens a window or makes a GL call, and writes nothing
+// to the terminal.
+TEST_P(MissingDisplay, IsNamedAndEndsTheProgramWithStatus1)
+{
+    const MissingDisplayCase& missing = GetParam();
+    SquareRun run({}, {{"DISPLAY", missing.display}});
+    const std::optional<int> status = run.program().wait(10s);
+    EXPECT_EQ(status, std::optional<int>(1)) << describe_status(status) << evidence(run);
+
+    const std::string message = run.program().standard_error();
+    const std::string named = "DISPLAY=\"" + missing.display.value_or("") + "\"";
+    EXPECT_NE(message.find(named), std::string::npos) << "not naming " << named << ": " << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(run.program().standard_output(), "");
+
+    const std::vector<std::string> failed_start{"SDL_Init(0x20) = -1"};
+    const std::vector<std::string> refused_driver{startup_calls.at(0), startup_calls.at(1),
+                                                  "SDL_Quit()"};
+    const CallLog log = run.log();
+    EXPECT_TRUE(log.startup == failed_start || log.startup == refused_driver) << evidence(run);
+    EXPECT_TRUE(log.events.empty()) << evidence(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, MissingDisplay,
+                         testing::Values(MissingDisplayCase{"Unset", std::nullopt},
+                                         MissingDisplayCase{"WithoutAServer", ":19999"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A driver the user names is theirs, even one that shows nothing: the
+// program goes on to open its window with it, as it always did, or SDL
+// fails to start where the runtime has no such driver.
+TEST(Startup, KeepsTheVideoDriverTheUserNamesWithoutADisplay)
+{
+    SquareRun run({}, {{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "offscreen"}});
+    const auto opened = [](const CallLog& log) {
+        return std::any_of(log.startup.begin(), log.startup.end(), [](const auto& call) {
+            return call.rfind("SDL_SetVideoMode(", 0) == 0;
+        });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!run.program().wait(100ms) && !opened(run.log()) &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    const CallLog log = run.log();
+    EXPECT_TRUE(opened(log) || log.startup == std::vector<std::string>{"SDL_Init(0x20) = -1"})
+        << evidence(run);
+    EXPECT_EQ(run.program().standard_error().find("No display"), std::string::npos)
+        << run.program().standard_error();
+}

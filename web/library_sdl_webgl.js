@@ -422,6 +422,15 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
+  // The page is the one display there is, and it always shows.
+  SDL_VideoDriverName: function(buffer, size) {
+    if (size <= 0) return 0;
+    var bytes = new TextEncoder().encode('page').subarray(0, size - 1);
+    HEAPU8.set(bytes, buffer);
+    HEAPU8[buffer + bytes.length] = 0;
+    return buffer;
+  },
+
   SDL_WM_SetCaption__deps: ['$PageSDL'],
   SDL_WM_SetCaption: function(title, icon) {
     if (title) {

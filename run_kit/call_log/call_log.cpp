@@ -262,6 +262,19 @@ int SDL_Init(Uint32 flags)
     return result;
 }
 
+// The name differs from one runtime and display to another, so only whether
+// there was one is written.
+char* SDL_VideoDriverName(char* buffer, int size)
+{
+    static const auto real = NEXT(SDL_VideoDriverName);
+    const Recorded call;
+    char* const name = real(buffer, size);
+    if (call.outermost) {
+        record("SDL_VideoDriverName(buffer, %d) = %s", size, name != nullptr ? "buffer" : "NULL");
+    }
+    return name;
+}
+
 void SDL_WM_SetCaption(const char* title, const char* icon)
 {
     static const auto real = NEXT(SDL_WM_SetCaption);
