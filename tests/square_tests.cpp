@@ -297,6 +297,70 @@ TEST(Waiting, AnEventPushedFromAnotherThreadEndsTheWait)
     expect_clean_close(run);
 }
 
+namespace
+{
+
+// Events added from another thread for 10 s (CALL_LOG_ADD_EVENTS KIND), while
+// the pointer moves over the window: X input and added events come to the
+// wait together. The program must draw for both all along and end when
+// closed, not hang with the two threads holding one lock each.
+void expect_added_events_under_input_not_to_hang(int kind)
+{
+    SquareRun run({}, {{"CALL_LOG_ADD_EVENTS", std::to_string(kind) + ":10000"}});
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << evidence(run);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    for (int step = 0; std::chrono::steady_clock::now() < end; ++step) {
+        run.client().move_pointer(window, 20 + step % 600, 20 + step % 440);
+        std::this_thread::sleep_for(5ms);
+    }
+    // Both were drawn; and the close comes once the queue is drained, since
+    // one that came while it was full would be lost.
+    const CallLog log = run.settle();
+    EXPECT_GT(std::count(log.events.begin(), log.events.end(), SDL_USEREVENT), 100)
+        << "few added events were drawn" << evidence(run);
+    EXPECT_GT(std::count(log.events.begin(), log.events.end(), SDL_MOUSEMOTION), 100)
+        << "little pointer motion was drawn" << evidence(run);
+    expect_clean_close(run);
+}
+
+} // namespace
+
+TEST(Waiting, EventsAddedFromATimerUnderInputDoNotHangIt)
+{
+    expect_added_events_under_input_not_to_hang(1);
+}
+
+TEST(Waiting, EventsAddedFromAThreadUnderInputDoNotHangIt)
+{
+    expect_added_events_under_input_not_to_hang(2);
+}
+
+// While the program waits, another thread's SDL_WaitEvent returns with one
+// of a burst of events, five times (CALL_LOG_SECOND_WAITER): the program's
+// wait must still be woken by each burst, and by a push after it. A wake-up
+// that one round loses leaves the program's wait blocked for good, with no
+// screensaver reset to end it.
+TEST(Waiting, AnotherThreadsWaitLeavesTheProgramsWaitToBeWoken)
+{
+    constexpr long rounds = 5;
+    SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", "1"},
+                       {"CALL_LOG_SECOND_WAITER", std::to_string(rounds)}});
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    const CallLog log = run.wait_for(
+        [](const CallLog& current) {
+            return std::count(current.events.begin(), current.events.end(), SDL_USEREVENT) ==
+                   rounds;
+        },
+        20s);
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), SDL_USEREVENT + 1), rounds * 99)
+        << "the bursts, but for the other thread's event of each, were not all drawn"
+        << evidence(run);
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), SDL_USEREVENT), rounds)
+        << "a push after the other thread's wait did not wake the program" << evidence(run);
+    expect_clean_close(run);
+}
+
 TEST(Waiting, AHeldKeyRepeatsWithKeyRepeatOn)
 {
     // A 100 ms delay, then a repeat every 20 ms: a key held for 600 ms

@@ -23,6 +23,20 @@
 //                             (the waiting runtime's wake pipe), as a program
 //                             that closes descriptors it does not own: a wait
 //                             on that pipe then fails at once
+//   CALL_LOG_ADD_EVENTS=KIND:MS
+//                             once the video mode is set, adds SDL_USEREVENTs
+//                             with SDL_PeepEvents(SDL_ADDEVENT) for MS
+//                             milliseconds, as a program's producer would:
+//                             KIND 1 from SDL's timer every 10 ms, 2 from a
+//                             thread of its own at random 0-10 ms intervals
+//                             (the program draws them as they come, and
+//                             waits in between)
+//   CALL_LOG_SECOND_WAITER=N  once the video mode is set and the program waits,
+//                             N rounds of: a second thread calls SDL_WaitEvent
+//                             once, and a third adds 100 events of type
+//                             SDL_USEREVENT + 1 at once, for one of which the
+//                             second one's wait returns; then the third pushes
+//                             one SDL_USEREVENT, which the program must see
 //
 // Each line is written with one write(2), so the log survives a crash or a kill
 // of the program, and another process can follow it while the program runs.
@@ -42,13 +56,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace
@@ -165,6 +182,88 @@ Uint32 push_user_event(Uint32 /*interval*/, void* /*unused*/)
     return 0;
 }
 
+// What CALL_LOG_ADD_EVENTS asks for. Its threads make SDL calls that the
+// program does not: each holds a Recorded for its whole run, so that SDL's
+// calls to its own entry points are not logged either.
+void add_user_event()
+{
+    static const auto peep = NEXT(SDL_PeepEvents);
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    peep(&event, 1, SDL_ADDEVENT, 0);
+}
+
+Uint32 add_from_timer(Uint32 interval, void* until)
+{
+    const Recorded quiet;
+    add_user_event();
+    return std::chrono::steady_clock::now() <
+                   *static_cast<std::chrono::steady_clock::time_point*>(until)
+               ? interval
+               : 0;
+}
+
+void start_adding_events(long kind, long milliseconds)
+{
+    static std::chrono::steady_clock::time_point until;
+    until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    if (kind == 1) {
+        static const auto init = NEXT(SDL_InitSubSystem);
+        static const auto add_timer = NEXT(SDL_AddTimer);
+        if (init(SDL_INIT_TIMER) < 0 || add_timer(10, add_from_timer, &until) == nullptr) {
+            std::fprintf(stderr, "call log: no SDL timer\n");
+            std::abort();
+        }
+        return;
+    }
+    std::thread([] {
+        const Recorded quiet;
+        std::minstd_rand random(std::random_device{}());
+        std::uniform_int_distribution<int> pause(0, 10000);
+        while (std::chrono::steady_clock::now() < until) {
+            add_user_event();
+            std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        }
+    }).detach();
+}
+
+// What CALL_LOG_SECOND_WAITER asks for.
+void start_second_waiter(long rounds)
+{
+    std::thread([rounds] {
+        using namespace std::chrono_literals;
+        const Recorded quiet;
+        static const auto wait = NEXT(SDL_WaitEvent);
+        static const auto peep = NEXT(SDL_PeepEvents);
+        static const auto push = NEXT(SDL_PushEvent);
+        // The program is in its wait by then, its first frames drawn.
+        std::this_thread::sleep_for(500ms);
+        for (long round = 0; round < rounds; ++round) {
+            std::thread second([] {
+                const Recorded quiet_too;
+                SDL_Event event{};
+                wait(&event);
+            });
+            std::this_thread::sleep_for(100ms);
+            // More than the program draws while the second thread looks
+            // again, so that one of them is the second thread's.
+            SDL_Event burst[100] = {};
+            for (SDL_Event& event : burst) {
+                event.type = SDL_USEREVENT + 1;
+            }
+            peep(burst, 100, SDL_ADDEVENT, 0);
+            second.join();
+            // The program has drawn the burst, or still draws it; either
+            // way it must see this one.
+            std::this_thread::sleep_for(300ms);
+            SDL_Event last{};
+            last.type = SDL_USEREVENT;
+            push(&last);
+            std::this_thread::sleep_for(200ms);
+        }
+    }).detach();
+}
+
 // The process's open descriptors.
 std::set<int> open_descriptors()
 {
@@ -236,6 +335,12 @@ void set_up_after_video_mode()
             std::fprintf(stderr, "call log: no SDL timer\n");
             std::abort();
         }
+    }
+    if (const auto adding = pair_setting("CALL_LOG_ADD_EVENTS")) {
+        start_adding_events(adding->first, adding->second);
+    }
+    if (const auto rounds = pair_setting("CALL_LOG_SECOND_WAITER")) {
+        start_second_waiter(rounds->first);
     }
     if (const auto repeat = pair_setting("CALL_LOG_KEY_REPEAT")) {
         static const auto enable = NEXT(SDL_EnableKeyRepeat);

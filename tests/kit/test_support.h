@@ -126,10 +126,21 @@ inline void expect_title_and_fixed_size(window_kit::XClient& client, window_kit:
 
 // Where the run was and what it logged and printed, for the message of a
 // failed assertion.
+// A long log (a flood of events) is cut to its last lines.
 inline std::string evidence(const run_kit::SquareRun& run)
 {
-    return "\nrun " + run.description() + "\ncall log:\n" + run_kit::numbered(run.log_text()) +
-           "stderr:\n" + const_cast<run_kit::SquareRun&>(run).program().standard_error();
+    std::string log = run_kit::numbered(run.log_text());
+    constexpr long kept = 200;
+    if (const long lines = std::count(log.begin(), log.end(), '\n'); lines > kept) {
+        size_t start = 0;
+        for (long skipped = 0; skipped < lines - kept; ++skipped) {
+            start = log.find('\n', start) + 1;
+        }
+        log = "(the last " + std::to_string(kept) + " of " + std::to_string(lines) + " lines)\n" +
+              log.substr(start);
+    }
+    return "\nrun " + run.description() + "\ncall log:\n" + log + "stderr:\n" +
+           const_cast<run_kit::SquareRun&>(run).program().standard_error();
 }
 
 // Checks the end of a good run, however it was asked to end: the quit event's
