@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -104,8 +106,9 @@ TEST(Executable, IsAGuiProgramThatNeedsOnlySdlAndSystemDlls)
 {
     const PortableExecutable exe = inspect(windows_dir() + "/" PROGRAM_NAME ".exe");
     EXPECT_EQ(exe.subsystem, "(Windows GUI)") << "a console window would open beside it";
-    EXPECT_EQ(exe.imports,
-              (std::set<std::string>{"SDL.dll", "OPENGL32.dll", "KERNEL32.dll", "msvcrt.dll"}));
+    // ADVAPI32 for the stack guard's random start (see below).
+    EXPECT_EQ(exe.imports, (std::set<std::string>{"SDL.dll", "OPENGL32.dll", "KERNEL32.dll",
+                                                  "ADVAPI32.dll", "msvcrt.dll"}));
     EXPECT_TRUE(std::filesystem::exists(windows_dir() + "/SDL.dll"));
 }
 
@@ -118,6 +121,27 @@ TEST(Executable, AndSdlAreMarkedForRandomAddressesAndDataThatDoesNotRun)
         const PortableExecutable binary = inspect(windows_dir() + "/" + file);
         for (const auto& mark : marks) {
             EXPECT_EQ(binary.characteristics.count(mark), 1u) << file << " is not marked " << mark;
+        }
+    }
+}
+
+// Stack protection and fortified functions, for the program and SDL alike,
+// with their runtime linked in: its messages are in each file, and no file
+// imports libssp-0.dll.
+TEST(Executable, AndSdlCarryTheStackProtectorAndFortifiedFunctionsWithoutADll)
+{
+    for (const char* file : {PROGRAM_NAME ".exe", "SDL.dll"}) {
+        const std::string path = windows_dir() + "/" + file;
+        for (const auto& import : inspect(path).imports) {
+            EXPECT_EQ(import.find("ssp"), std::string::npos) << file << " imports " << import;
+        }
+        std::ifstream binary(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(binary)),
+                                std::istreambuf_iterator<char>());
+        for (const char* check :
+             {"*** stack smashing detected ***", "*** buffer overflow detected ***"}) {
+            EXPECT_NE(bytes.find(check), std::string::npos)
+                << file << " has no \"" << check << "\"";
         }
     }
 }

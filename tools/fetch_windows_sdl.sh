@@ -45,8 +45,14 @@ version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion)
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source/debian/changelog" -STimestamp)
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 umask 022
+# Hardened as mingw-w64 can: stack protection and fortified functions, with
+# their runtime, the compiler's libssp, linked in (handed to the linker
+# itself, which libtool would drop from a DLL), so that SDL.dll needs no
+# libssp-0.dll. SDL's link line takes LDFLAGS after its objects.
+ssp=$(x86_64-w64-mingw32-gcc-posix -print-file-name=libssp.a)
 "$root/tools/build_classic_sdl.sh" "$source" "$prefix" "$dir/build.log" \
-    --host=x86_64-w64-mingw32 --disable-static --disable-rpath CC=x86_64-w64-mingw32-gcc-posix
+    --host=x86_64-w64-mingw32 --disable-static --disable-rpath CC=x86_64-w64-mingw32-gcc-posix \
+    CPPFLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" LDFLAGS="-Wl,$ssp"
 x86_64-w64-mingw32-strip "$prefix/bin/SDL.dll"
 
 mkdir -p "$docs"
