@@ -13,6 +13,7 @@ cached build is keyed on.
 """
 
 import glob
+import gzip
 import json
 import os
 import re
@@ -53,6 +54,9 @@ def check_presets(root, problems):
     for preset in presets:
         if f"`cmake --preset {preset}`" not in install:
             problems.append(f"docs/install.md: the preset {preset} is not in the presets table")
+    for preset in re.findall(r"`cmake --preset ([\w-]+)`", install):
+        if preset not in presets:
+            problems.append(f"docs/install.md: names the preset {preset}, which CMakePresets.json has not")
 
 
 def label_lists(root):
@@ -74,6 +78,15 @@ def check_labels(root, build, problems):
     for label in sorted(listed):
         if f"`{label}`" not in testing:
             problems.append(f"docs/testing.md: the label {label} of scripts/test is not described")
+    # And the other way: the labels the page lists, in the sentence that says
+    # how -L picks them.
+    sentence = re.search(r"`-L` picks a part by label:(.*?)\(a regular", testing, re.S)
+    if not sentence:
+        problems.append("docs/testing.md: no sentence lists the labels -L picks")
+    else:
+        for label in re.findall(r"`([\w-]+)`", sentence.group(1)):
+            if label not in listed:
+                problems.append(f"docs/testing.md: lists the label {label}, which scripts/test has not")
     out = subprocess.run(["ctest", "--print-labels"], cwd=build, capture_output=True, text=True, check=True)
     for label in re.findall(r"^\s+(\S+)$", out.stdout, re.M):
         if label not in listed:
@@ -124,6 +137,56 @@ def check_cited_tests(root, problems):
             found = re.fullmatch(r"(?:[\w-]+:)*(?:\w+/)?([A-Z]\w+)\.([A-Z]\w+)(?:/.*|\*|….*)?", quoted)
             if found and (found.group(1), found.group(2)) not in defined:
                 problems.append(f"{page}: cites the test {quoted}, which no tests/*.cpp defines")
+
+
+def check_cited_ctest_names(root, build, problems):
+    """CTest's own names (web:unknown-call, fresh:package) as the pages cite
+    them: each must be one that a CMakeLists.txt adds, and one of this build's
+    wherever this build has tests of every add_test that could make it."""
+    cmake = read(root, "tests/CMakeLists.txt") + read(root, "bench/CMakeLists.txt")
+    word = r"[a-z0-9]+(?:-[a-z0-9]+)*"
+    # A variable that a foreach gives literal values takes only those.
+    values = {}
+    for variable, items in re.findall(r"foreach\((\w+) ([^)$]*)\)", cmake):
+        values.setdefault(variable, set()).update(items.split())
+
+    def pattern(name):
+        pieces = re.split(r"\$\{(\w+)\}", name)
+        regex = ""
+        for index, piece in enumerate(pieces):
+            if index % 2 == 0:
+                regex += re.escape(piece)
+            elif piece in values:
+                regex += "(?:%s)" % "|".join(re.escape(value) for value in sorted(values[piece]))
+            else:
+                regex += word
+        return re.compile(regex)
+
+    patterns = [pattern(name) for name in set(re.findall(r"add_test\(NAME (\S+)", cmake))]
+    listing = subprocess.run(["ctest", "-N"], cwd=build, capture_output=True, text=True, check=True).stdout
+    built = set(re.findall(r"^\s*Test\s+#\d+: (\S+)", listing, re.M))
+    pages = ["README.md"] + sorted(glob.glob("docs/*.md", root_dir=root))
+    for page in pages:
+        for quoted in sorted(set(re.findall(r"`([a-z0-9-]+(?::[a-z0-9-]+)+)`", read(root, page)))):
+            makers = [each for each in patterns if each.fullmatch(quoted)]
+            if not makers:
+                problems.append(f"{page}: cites the test {quoted}, which no CMakeLists.txt adds")
+            elif quoted not in built and all(any(each.fullmatch(name) for name in built) for each in makers):
+                problems.append(f"{page}: cites the test {quoted}, which this build, {build}, has not")
+
+
+def check_tests_folder(root, problems):
+    """The tests/ row of docs/testing.md's table names every file in tests/."""
+    testing = read(root, "docs/testing.md")
+    row = re.search(r"^\| `tests/` \|(.*)$", testing, re.M)
+    if not row:
+        problems.append("docs/testing.md: the table has no row for tests/")
+        return
+    for name in sorted(os.listdir(os.path.join(root, "tests"))):
+        if name == "CMakeLists.txt" or os.path.isdir(os.path.join(root, "tests", name)):
+            continue
+        if f"`{name}`" not in row.group(1):
+            problems.append(f"docs/testing.md: the tests/ row leaves out {name}")
 
 
 def check_installed_files(root, build, problems):
@@ -182,6 +245,31 @@ def check_build_packages(root, problems):
             f"docs/install.md: the build's packages are {sorted(line.split())}, @build installs {sorted(wanted)}")
 
 
+def check_page_size(root, build, problems):
+    """The web page's sizes in docs/web.md against the page this build tests,
+    when it was built by the Emscripten release the page names."""
+    page = re.search(r"^SQUARE_WEB_PAGE:PATH=(.+)$", read(build, "CMakeCache.txt"), re.M)
+    if not page:
+        return
+    text = " ".join(read(root, "docs/web.md").split())
+    said = re.search(r"about (\d+) KB, (\d+) KB gzipped \(`gzip -9`\), as Emscripten ([\d.]+)", text)
+    if not said:
+        problems.append("docs/web.md: does not give the page's size as \"about N KB, N KB gzipped (`gzip -9`), as Emscripten V\"")
+        return
+    try:
+        version = subprocess.run(["emcc", "--version"], capture_output=True, text=True).stdout
+    except OSError:
+        return
+    if not re.search(r"\) %s \(" % re.escape(said.group(3)), version):
+        return
+    with open(os.path.join(page.group(1), "index.html"), "rb") as built:
+        data = built.read()
+    for what, figure, size in (("size", said.group(1), len(data)),
+                               ("gzipped size", said.group(2), len(gzip.compress(data, 9)))):
+        if abs(int(figure) * 1000 - size) > 0.05 * size:
+            problems.append(f"docs/web.md: gives the page's {what} as about {figure} KB, the built page's is {size} bytes")
+
+
 def check_cache_keys(root, problems):
     # A cached build is built again when anything it is made from changes:
     # the key of each is made of its own script, among the rest.
@@ -206,12 +294,15 @@ def main():
     check_presets(root, problems)
     check_labels(root, build, problems)
     check_cited_tests(root, problems)
+    check_cited_ctest_names(root, build, problems)
+    check_tests_folder(root, problems)
     check_desktops(root, problems)
     check_installed_files(root, build, problems)
     check_statuses(root, problems)
     check_patches(root, problems)
     check_build_packages(root, problems)
     check_cache_keys(root, problems)
+    check_page_size(root, build, problems)
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:

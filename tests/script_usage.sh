@@ -75,5 +75,22 @@ if git rev-parse --verify -q HEAD >/dev/null 2>&1; then
         failed=1
     fi
 fi
+# A user who may not install: one line that gives the command to run, with
+# the package that is missing, and status 1, before apt is run at all.
+rights=""
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
+    missing=square-test-no-such-package
+    status=0
+    timeout 60 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env -i PATH=/usr/bin:/bin tools/install_packages.sh "$missing" \
+        >"$work/stdout" 2>"$work/stderr" || status=$?
+    if [ "$status" -ne 1 ] || [ -s "$work/stdout" ] || [ "$(wc -l <"$work/stderr")" -ne 1 ] ||
+        ! grep -qF "apt-get install --no-install-recommends $missing" "$work/stderr"; then
+        echo "tests/script_usage.sh: tools/install_packages.sh without rights: status $status, stderr:" >&2
+        cat "$work/stderr" >&2
+        failed=1
+    fi
+    rights="; without rights, the install gives the command to run"
+fi
 [ "$failed" -eq 0 ] || exit 1
-echo "$checked scripts say usage: and exit 2 on a wrong argument; scripts/release refuses a modified checkout"
+echo "$checked scripts say usage: and exit 2 on a wrong argument; scripts/release refuses a modified checkout$rights"

@@ -6,6 +6,7 @@
 #include "expected_window.h"
 #include "square_run.h"
 #include "test_support.h"
+#include "xvfb.h"
 
 #include "SDL.h"
 
@@ -666,6 +667,20 @@ INSTANTIATE_TEST_SUITE_P(Startup, MissingDisplay,
                          testing::Values(MissingDisplayCase{"Unset", std::nullopt},
                                          MissingDisplayCase{"WithoutAServer", ":19999"}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A display without GLX (a remote one, or a server started without it): the
+// video mode fails, and SDL's reason names GLX.
+TEST(Startup, ADisplayWithoutGlxFailsNamingIt)
+{
+    const Xvfb without_glx(30s, {"-extension", "GLX"});
+    SquareRun run({}, {{"DISPLAY", without_glx.display()}});
+    const std::optional<int> status = run.program().wait(10s);
+    EXPECT_EQ(status, std::optional<int>(1)) << describe_status(status) << evidence(run);
+    const std::string message = run.program().standard_error();
+    EXPECT_EQ(message.rfind("SDL_SetVideoMode failed: ", 0), 0u) << message;
+    EXPECT_NE(message.find("GLX"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
 
 // A driver the user names is theirs, even one that shows nothing: the
 // program goes on to open its window with it, as it always did, or SDL

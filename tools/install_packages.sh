@@ -48,24 +48,34 @@ if ! command -v apt-get >/dev/null 2>&1; then
     echo "tools/install_packages.sh: apt-get not found; install these packages by hand: ${missing[*]}" >&2
     exit 1
 fi
+# Of each name's alternatives, the first that apt can install, into $chosen.
+choose() {
+    chosen=()
+    for package in "${missing[@]}"; do
+        IFS='|' read -r -a alternatives <<<"$package"
+        choice=${alternatives[0]}
+        for alternative in "${alternatives[@]}"; do
+            # Read whole: grep -q would end apt-cache early, which pipefail
+            # takes for a failure.
+            candidate=$(apt-cache policy "$alternative" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+            if [ -n "$candidate" ] && [ "$candidate" != "(none)" ]; then
+                choice=$alternative
+                break
+            fi
+        done
+        chosen+=("$choice")
+    done
+}
+
+apt_as_root="$(cd "$(dirname "$0")" && pwd)/apt_as_root.sh"
+if ! "$apt_as_root" --check; then
+    choose
+    echo "tools/install_packages.sh: missing packages, and no rights to install them (not root, and sudo is missing or wants a password); install them with: sudo apt-get update && sudo apt-get install --no-install-recommends ${chosen[*]}" >&2
+    exit 1
+fi
 echo "Installing missing packages: ${missing[*]}" >&2
 # All of apt's output goes to stderr: the scripts that call this one print
 # the paths of what they make on stdout, and callers read those.
-apt_as_root="$(cd "$(dirname "$0")" && pwd)/apt_as_root.sh"
 "$apt_as_root" update -q >&2
-chosen=()
-for package in "${missing[@]}"; do
-    IFS='|' read -r -a alternatives <<<"$package"
-    choice=${alternatives[0]}
-    for alternative in "${alternatives[@]}"; do
-        # Read whole: grep -q would end apt-cache early, which pipefail
-        # takes for a failure.
-        candidate=$(apt-cache policy "$alternative" 2>/dev/null | sed -n 's/^ *Candidate: //p')
-        if [ -n "$candidate" ] && [ "$candidate" != "(none)" ]; then
-            choice=$alternative
-            break
-        fi
-    done
-    chosen+=("$choice")
-done
+choose
 "$apt_as_root" install -y -q --no-install-recommends "${chosen[@]}" >&2

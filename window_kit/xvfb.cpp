@@ -14,7 +14,7 @@
 namespace window_kit
 {
 
-Xvfb::Xvfb(std::chrono::milliseconds timeout)
+Xvfb::Xvfb(std::chrono::milliseconds timeout, const std::vector<std::string>& more)
 {
     // The server writes its display number to this pipe once it accepts
     // clients.
@@ -30,12 +30,19 @@ Xvfb::Xvfb(std::chrono::milliseconds timeout)
         throw std::runtime_error("Xvfb " + why + (output.empty() ? "" : "; it said:\n" + output));
     };
     try {
-        server_ = std::make_unique<ChildProcess>(
-            "/usr/bin/Xvfb",
-            std::vector<std::string>{
-                "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-noreset", "-screen",
-                "0", std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24"},
-            Environment{}, directory_.path(), "xvfb", std::vector<int>{ready[1]});
+        std::vector<std::string> arguments{
+            "-displayfd",
+            std::to_string(ready[1]),
+            "-nolisten",
+            "tcp",
+            "-noreset",
+            "-screen",
+            "0",
+            std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        server_ =
+            std::make_unique<ChildProcess>("/usr/bin/Xvfb", arguments, Environment{},
+                                           directory_.path(), "xvfb", std::vector<int>{ready[1]});
     } catch (const std::exception& error) {
         close(ready[1]);
         fail(std::string("could not be started: ") + error.what());

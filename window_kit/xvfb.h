@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace window_kit
 {
@@ -17,8 +18,10 @@ class Xvfb
   public:
     // Starts the server and waits until it accepts clients. Throws
     // std::runtime_error, with the server's own output, when it dies or does
-    // not get ready within `timeout`.
-    explicit Xvfb(std::chrono::milliseconds timeout = 30s);
+    // not get ready within `timeout`. `more` are further arguments of the
+    // server's ("-extension", "GLX" for one without GLX, say).
+    explicit Xvfb(std::chrono::milliseconds timeout = 30s,
+                  const std::vector<std::string>& more = {});
     // Kills and reaps the server.
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
