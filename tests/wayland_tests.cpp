@@ -114,6 +114,7 @@ TEST(ClassicRuntimeOnWayland, FailsAtStartUpWithOneLine)
     SquareRun run;
     const auto status = run.program().wait(20s);
     EXPECT_EQ(status, std::optional<int>(1)) << describe_status(status) << evidence(run);
-    EXPECT_EQ(run.program().standard_error(), "SDL_Init failed: No available video device\n");
+    EXPECT_EQ(run.program().standard_error(),
+              "SDL_Init failed: No available video device (DISPLAY=\"\")\n");
     EXPECT_EQ(run.log().startup, std::vector<std::string>{"SDL_Init(0x20) = -1"}) << evidence(run);
 }
