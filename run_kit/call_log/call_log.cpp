@@ -259,6 +259,13 @@ void start_second_waiter(long rounds)
             SDL_Event last{};
             last.type = SDL_USEREVENT;
             push(&last);
+            // The next burst goes to an empty queue, which holds it whole,
+            // however slowly the program draws.
+            static SDL_Event queued[128];
+            for (int look = 0; look < 500 && peep(queued, 128, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
+                 ++look) {
+                std::this_thread::sleep_for(20ms);
+            }
             std::this_thread::sleep_for(200ms);
         }
     }).detach();
