@@ -310,7 +310,7 @@ void expect_added_events_under_input_not_to_hang(int kind)
     SquareRun run({}, {{"CALL_LOG_ADD_EVENTS", std::to_string(kind) + ":10000"}});
     const WindowId window = run.window();
     ASSERT_NE(window, 0u) << evidence(run);
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (int step = 0; std::chrono::steady_clock::now() < end; ++step) {
         run.client().move_pointer(window, 20 + step % 600, 20 + step % 440);
         std::this_thread::sleep_for(5ms);
@@ -693,7 +693,7 @@ TEST(Startup, KeepsTheVideoDriverTheUserNamesWithoutADisplay)
             return call.rfind("SDL_SetVideoMode(", 0) == 0;
         });
     };
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!run.program().wait(100ms) && !opened(run.log()) &&
            std::chrono::steady_clock::now() < deadline) {
     }
