@@ -21,8 +21,22 @@ if [ $# -ge 3 ]; then
 fi
 export WINEPREFIX="$prefix" WINEDEBUG=-all LANG="$locale"
 unset DISPLAY WAYLAND_DISPLAY LC_ALL
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 # Without a display, and with no 32-bit Wine beside the 64-bit one, wineboot
-# complains about what it cannot set up; none of that is needed here.
-wineboot --init >/dev/null 2>&1 || true
-"${WINESERVER:-wineserver}" --wait
-[ -f "$prefix/system.reg" ] || { echo "tests/wine_prefix.sh: wineboot made no prefix in $prefix" >&2; exit 1; }
+# complains about what it cannot set up; none of that is needed here. What
+# matters is a whole prefix, with Windows' own DLLs in it: a prefix that a
+# failed wineboot left half made (its registry there, but no kernel32.dll)
+# fails every test after it with "could not load kernel32.dll". Once such a
+# wineboot was seen on a loaded 2-core machine: its output is shown, and it
+# is made again once.
+for attempt in 1 2; do
+    wineboot --init >"$log" 2>&1 || true
+    "${WINESERVER:-wineserver}" --wait
+    [ ! -f "$prefix/drive_c/windows/system32/kernel32.dll" ] || exit 0
+    echo "tests/wine_prefix.sh: wineboot left $prefix without kernel32.dll (attempt $attempt); it said:" >&2
+    cat "$log" >&2
+    "${WINESERVER:-wineserver}" -k 2>/dev/null || true
+    rm -rf "$prefix"
+done
+exit 1
