@@ -182,6 +182,18 @@ Uint32 push_user_event(Uint32 /*interval*/, void* /*unused*/)
     return 0;
 }
 
+// Starts SDL's timer with `callback` every `interval` ms, through SDL's own
+// calls; a run that asked for a timer and has none is of no use.
+void start_timer(Uint32 interval, SDL_NewTimerCallback callback, void* parameter)
+{
+    static const auto init = NEXT(SDL_InitSubSystem);
+    static const auto add_timer = NEXT(SDL_AddTimer);
+    if (init(SDL_INIT_TIMER) < 0 || add_timer(interval, callback, parameter) == nullptr) {
+        std::fprintf(stderr, "call log: no SDL timer\n");
+        std::abort();
+    }
+}
+
 // What CALL_LOG_ADD_EVENTS asks for. Its threads make SDL calls that the
 // program does not: each holds a Recorded for its whole run, so that SDL's
 // calls to its own entry points are not logged either.
@@ -208,12 +220,7 @@ void start_adding_events(long kind, long milliseconds)
     static std::chrono::steady_clock::time_point until;
     until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     if (kind == 1) {
-        static const auto init = NEXT(SDL_InitSubSystem);
-        static const auto add_timer = NEXT(SDL_AddTimer);
-        if (init(SDL_INIT_TIMER) < 0 || add_timer(10, add_from_timer, &until) == nullptr) {
-            std::fprintf(stderr, "call log: no SDL timer\n");
-            std::abort();
-        }
+        start_timer(10, add_from_timer, &until);
         return;
     }
     std::thread([] {
@@ -335,13 +342,7 @@ void set_up_after_video_mode()
         close_wake_pipe();
     }
     if (const auto timer = pair_setting("CALL_LOG_TIMER_EVENT")) {
-        static const auto init = NEXT(SDL_InitSubSystem);
-        static const auto add_timer = NEXT(SDL_AddTimer);
-        if (init(SDL_INIT_TIMER) < 0 ||
-            add_timer(static_cast<Uint32>(timer->first), push_user_event, nullptr) == nullptr) {
-            std::fprintf(stderr, "call log: no SDL timer\n");
-            std::abort();
-        }
+        start_timer(static_cast<Uint32>(timer->first), push_user_event, nullptr);
     }
     if (const auto adding = pair_setting("CALL_LOG_ADD_EVENTS")) {
         start_adding_events(adding->first, adding->second);
