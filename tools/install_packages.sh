@@ -24,6 +24,12 @@ for name in "$@"; do
     esac
 done
 
+# Under tools/setup_check.py, every name asked for is written down, for the
+# check that each program the tests run comes from one of them.
+if [ -n "${SQUARE_SETUP_RECORD:-}" ] && [ -d "$SQUARE_SETUP_RECORD" ]; then
+    printf '%s\n' "${packages[@]}" >>"$SQUARE_SETUP_RECORD/requested"
+fi
+
 # What is installed, and every name an installed package provides: a
 # virtual name (libasound2, which the t64 rename made libasound2t64's) or
 # the name of a package that another has replaced (libsdl1.2-compat-dev in
