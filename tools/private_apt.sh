@@ -6,9 +6,12 @@
 # RELEASE is a code name (bookworm, trixie, sid); ARCH is this machine's by
 # default. The sources are the Debian mirror that this machine's apt already
 # uses, with that release's suites (tools/debian_sources.sh): its binary
-# packages, and with --source its source packages too. The state, lists and
-# cache are DIR's own, so nothing of the machine's apt is read beyond its
-# sources or written at all, and nothing is installed. Where the mirror is a dated snapshot whose Release files have
+# packages, and with --source its source packages too. The configuration,
+# state, lists and cache are DIR's own: of the machine's apt only its sources
+# and its proxy settings are read (not the files of /etc/apt/apt.conf.d, which
+# may ask for more indexes, as apt-file's asks for Contents), nothing of it is
+# written, and nothing is installed. Only the indexes used are fetched: the
+# packages, and the sources with --source. Where the mirror is a dated snapshot whose Release files have
 # expired, the release's dates are not checked, and that is said on stderr.
 set -euo pipefail
 
@@ -26,14 +29,19 @@ release=$2
 arch=${3:-$(dpkg --print-architecture)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/parts"
+mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/parts" "$dir/conf.d"
 dir=$(cd "$dir" && pwd)
 : >"$dir/status"
 "$root/tools/debian_sources.sh" "$release" >"$dir/sources.list"
 if [ "$source" = true ]; then
     sed 's/^deb /deb-src /' "$dir/sources.list" >"$dir/parts/source.list"
 fi
+# The machine's proxies, as its apt reaches the mirror through them.
+proxies=$(env -u APT_CONFIG apt-config dump | grep -E '^Acquire::[a-z]+::Proxy( |::)' || true)
 cat >"$dir/apt.conf" <<EOF
+Dir::Etc::Parts "$dir/conf.d";
+Dir::Etc::Main "$dir/conf.d/none";
+$proxies
 APT::Architecture "$arch";
 APT::Architectures { "$arch"; };
 APT::Install-Recommends "false";
