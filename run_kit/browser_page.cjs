@@ -385,7 +385,7 @@ class PuppeteerBrowser {
     try {
       await this.browser.close();
     } finally {
-      this.cleanUp();
+      await this.cleanUp();
     }
   }
 }
@@ -556,7 +556,7 @@ class WebKitBrowser {
     try {
       await this.driver.quit();
     } finally {
-      this.cleanUp();
+      await this.cleanUp();
     }
   }
 }
@@ -575,10 +575,10 @@ const chromiumArguments = [
 // on a machine whose graphics driver the browser has blocked.
 async function launch(engine, { webgl = true } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'square-web-'));
-  // The browser's last writes to its profile (Mesa's shader cache) may still
-  // land while it is removed: a few tries.
-  const stops = [() => fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 })];
-  const cleanUp = () => stops.reverse().forEach((stop) => stop());
+  // Undone last first; the profile last of all, once every process that
+  // could still write to it has exited.
+  const stops = [() => fs.rmSync(profile, { recursive: true })];
+  const cleanUp = () => runStops(stops);
   try {
     if (engine === 'chromium') {
       const executablePath =
@@ -587,6 +587,7 @@ async function launch(engine, { webgl = true } = {}) {
       // Chromium will not start as root with its sandbox on; users are not root.
       if (process.getuid?.() === 0) args.push('--no-sandbox');
       const browser = await puppeteer().launch({ executablePath, headless: true, userDataDir: profile, args });
+      stops.push(processGroupStop(browser.process()));
       return new PuppeteerBrowser(engine, browser, cleanUp);
     }
     const xvfb = await startXvfb();
@@ -600,22 +601,77 @@ async function launch(engine, { webgl = true } = {}) {
         env: { ...process.env, DISPLAY: xvfb.display },
         extraPrefsFirefox: webgl ? {} : { 'webgl.disabled': true },
       });
+      stops.push(processGroupStop(browser.process()));
       return new PuppeteerBrowser(engine, browser, cleanUp);
     }
     if (engine === 'webkit') {
       const port = await freePort();
       const env = { ...process.env, DISPLAY: xvfb.display, HOME: profile, XDG_RUNTIME_DIR: profile };
-      const driverProcess = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
-      stops.push(() => driverProcess.kill());
+      // In a process group of its own, with the MiniBrowser and web
+      // processes it starts.
+      const driverProcess = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore', detached: true });
+      stops.push(processGroupStop(driverProcess, 0));
       const driver = await connectWebKit(port, webgl);
       await driver.manage().setTimeouts({ script: webkitScriptTimeout });
       return new WebKitBrowser(driver, await driver.getWindowHandle(), cleanUp);
     }
     throw new Error(`no such engine: ${engine}`);
   } catch (error) {
-    cleanUp();
+    try {
+      await cleanUp();
+    } catch (cleanUpError) {
+      error.message += `; and cleaning up after it: ${cleanUpError.message}`;
+    }
     throw error;
   }
+}
+
+// Runs every stop, last pushed first, each even where one before it failed;
+// rejects with the first failure once all have run.
+async function runStops(stops) {
+  let failure;
+  while (stops.length > 0) {
+    try {
+      await stops.pop()();
+    } catch (error) {
+      failure ??= error;
+    }
+  }
+  if (failure) throw failure;
+}
+
+// A stop that ends the process group that `child` leads (a browser started
+// detached, as Puppeteer starts them, with its content, GPU and web
+// processes): it waits up to 10 s for the group to end by itself (the
+// browser was asked to close; `closing` ms, none for a driver that stays up
+// until told), then ends what is left with SIGTERM and, 5 s later, SIGKILL,
+// and resolves only once no process of the group remains; rejects, saying
+// so, if one outlives SIGKILL by 10 s (stuck in the kernel).
+function processGroupStop(child, closing = 10000) {
+  return async () => {
+    const group = child?.pid;
+    if (!group) return;
+    const alive = () => {
+      try {
+        process.kill(-group, 0);
+        return true;
+      } catch (error) {
+        if (error.code === 'ESRCH') return false;
+        throw error;
+      }
+    };
+    for (const [grace, signal] of [
+      [closing, 'SIGTERM'],
+      [5000, 'SIGKILL'],
+      [10000, null],
+    ]) {
+      const deadline = Date.now() + grace;
+      while (alive() && Date.now() < deadline) await sleep(50);
+      if (!alive()) return;
+      if (signal) process.kill(-group, signal);
+    }
+    throw new Error(`the browser's processes (group ${group}) outlived SIGKILL by 10 s`);
+  };
 }
 
 // A session with WebKitWebDriver on `port`, once it listens.

@@ -49,10 +49,15 @@ before(async () => {
   page = await browser.open(url);
 });
 
+// Everything is undone even where a step fails; the first failure then
+// fails the hook, with its reason.
 after(async () => {
-  await browser?.close();
-  server?.kill();
-  if (counted) fs.rmSync(counted, { recursive: true, force: true });
+  try {
+    await browser?.close();
+  } finally {
+    server?.kill();
+    if (counted) fs.rmSync(counted, { recursive: true, force: true });
+  }
 });
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
