@@ -25,7 +25,7 @@ failed=0
 expect_usage() {
     local status=$1 stream=$2 name=$3 got=0
     shift 3
-    timeout 30 "$name" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null || got=$?
+    "$name" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null || got=$?
     local other=stdout
     [ "$stream" = stderr ] || other=stderr
     if [ "$got" -ne "$status" ] || ! grep -q "^usage: $name\\( \\|$\\)" "$work/$stream" ||
@@ -67,7 +67,7 @@ if git rev-parse --verify -q HEAD >/dev/null 2>&1; then
     git clone -q "$PWD" "$work/clone"
     echo >>"$work/clone/README.md"
     status=0
-    timeout 60 "$work/clone/scripts/release" >"$work/stdout" 2>"$work/stderr" || status=$?
+    "$work/clone/scripts/release" >"$work/stdout" 2>"$work/stderr" || status=$?
     if [ "$status" -ne 1 ] || [ -e "$work/clone/build" ] ||
         ! grep -q "^scripts/release: the checkout has changes that are not committed" "$work/stderr"; then
         echo "tests/script_usage.sh: scripts/release on a modified checkout: status $status, stderr:" >&2
@@ -81,7 +81,7 @@ rights=""
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
     missing=square-test-no-such-package
     status=0
-    timeout 60 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    setpriv --reuid=nobody --regid=nogroup --clear-groups \
         env -i PATH=/usr/bin:/bin tools/install_packages.sh "$missing" \
         >"$work/stdout" 2>"$work/stderr" || status=$?
     if [ "$status" -ne 1 ] || [ -s "$work/stdout" ] || [ "$(wc -l <"$work/stderr")" -ne 1 ] ||
