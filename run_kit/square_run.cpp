@@ -10,6 +10,16 @@ using namespace window_kit;
 namespace run_kit
 {
 
+namespace
+{
+
+// How long the first frame may take to be swapped: many times the 10 s that
+// armhf under qemu on a loaded machine has taken more than, and within the
+// 120 s that each test may take.
+constexpr std::chrono::milliseconds first_frame_timeout = 90s;
+
+} // namespace
+
 SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environment& environment)
     : desktop_(std::make_unique<Desktop>(desktop_kind())),
       log_path_(directory_.path() + "/calls.log")
@@ -187,6 +197,17 @@ std::string SquareRun::expect_picture(const std::string& name, const std::string
     const WindowId shown = window();
     if (shown == 0) {
         return "the window never showed";
+    }
+    if (windows_folder_.empty()) {
+        // The window is read from the first frame's swap on, not from a
+        // time that a slow first frame may outlast.
+        const auto swapped = [](const CallLog& log) {
+            return log.events.size() > (log.mid_frame ? 1U : 0U);
+        };
+        if (!swapped(wait_for(swapped, first_frame_timeout))) {
+            return "no frame was drawn and swapped in " +
+                   std::to_string(first_frame_timeout.count() / 1000) + " s";
+        }
     }
     Observed observed = watch_for_picture(*client_, shown, timeout, picture);
     if (!observed.differences.empty() && observed.frame) {

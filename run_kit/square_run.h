@@ -92,9 +92,12 @@ class SquareRun
     // SDL 1.2 runtime makes its window anew inside that call); 0 if it never
     // shows, and on a desktop without X.
     window_kit::WindowId window();
-    // Waits until the window shows `picture` of the description. Empty on
-    // success; otherwise the differences in the last frame read, which is
-    // saved at artifact_path(name), and the renderer that drew it.
+    // Waits until the window shows `picture` of the description, for up to
+    // `timeout` once the call log shows a frame swapped (however long the
+    // first frame takes to draw: under qemu on a loaded machine, many
+    // seconds). Empty on success; otherwise the differences in the last
+    // frame read, which is saved at artifact_path(name), and the renderer
+    // that drew it.
     std::string expect_picture(const std::string& name,
                                const std::string& picture = window_kit::first_picture(),
                                std::chrono::milliseconds timeout = 10s);
