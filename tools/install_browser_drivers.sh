@@ -3,7 +3,7 @@
 # its benchmark use, at the versions pinned in run_kit/package-lock.json, into
 # the folder given (never into the source tree), and prints that folder. The
 # kit (run_kit/browser_page.cjs) loads them from there through
-# SQUARE_BROWSER_DRIVERS. Installs npm where there is none.
+# SQUARE_BROWSER_DRIVERS. Installs npm where no package provides it.
 #   tools/install_browser_drivers.sh DIR
 set -euo pipefail
 
@@ -12,9 +12,9 @@ set -euo pipefail
     exit 2
 }
 root=$(cd "$(dirname "$0")/.." && pwd)
-# npm comes with some node packages and not others; a node that has its own
-# is left as it is.
-command -v npm >/dev/null 2>&1 || "$root/tools/install_packages.sh" npm
+# npm comes with some node packages and not others: a package that provides
+# npm (a node of its own, with npm inside) counts as npm.
+"$root/tools/install_packages.sh" npm
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
 cp "$root/run_kit/package.json" "$root/run_kit/package-lock.json" "$dir/"
