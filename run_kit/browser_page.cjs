@@ -577,7 +577,7 @@ async function launch(engine, { webgl = true } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'square-web-'));
   // Undone last first; the profile last of all, once every process that
   // could still write to it has exited.
-  const stops = [() => fs.rmSync(profile, { recursive: true })];
+  const stops = [() => fs.rmSync(profile, { recursive: true, force: true })];
   const cleanUp = () => runStops(stops);
   try {
     if (engine === 'chromium') {
