@@ -15,8 +15,9 @@ with which the project was cloned), one that was asked for, or one that
 these depend on. A program from any other package came from this machine
 alone: a new machine would fail there. Each is named on stderr, with the
 package to install, and the exit status is 1 (COMMAND's own if it failed).
-Files of no package outside the project and the temporary folders (a
-pyenv's Python, say) are listed as not checked.
+Files of no package outside the project, the temporary folders and dpkg's
+maintainer scripts (of the packages being installed) are listed as not
+checked: a pyenv's Python, say.
 
 Without root (fanotify needs it), COMMAND runs unrecorded, and one line says
 that the set-up was not checked.
@@ -191,7 +192,7 @@ def check(record, project):
         if path in owners:
             if not owners[path] & known:
                 missing.append((path, sorted(owners[path])))
-        elif not path.startswith(temporary) and not path.startswith(("/proc/", "/memfd:")):
+        elif not path.startswith(temporary + ("/proc/", "/memfd:", "/var/lib/dpkg/info/")):
             unchecked.append(path)
     for path in unchecked:
         print(name(f"not checked, as no package holds it: {path}"), file=sys.stderr)
