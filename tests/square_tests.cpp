@@ -11,11 +11,13 @@
 #include "SDL.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -298,6 +300,58 @@ TEST(Waiting, AnEventPushedFromAnotherThreadEndsTheWait)
     expect_clean_close(run);
 }
 
+TEST(Waiting, AnEventPushedFromASignalHandlerEndsTheWait)
+{
+    // Half a second in, another thread signals the program's thread, whose
+    // handler pushes a user event while the program waits: the wait, which
+    // the handler interrupted and which then goes on, must end for it.
+    SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", "1"}, {"CALL_LOG_SIGNAL_EVENT", "500"}});
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    const CallLog log = run.wait_for(
+        [](const CallLog& current) {
+            return std::count(current.events.begin(), current.events.end(), SDL_USEREVENT) == 1;
+        },
+        5s);
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), SDL_USEREVENT), 1)
+        << "the signal handler's event did not end the wait" << evidence(run);
+    expect_clean_close(run);
+}
+
+TEST(Waiting, BetweenATimersEventsTheProgramSleeps)
+{
+    // An SDL timer pushes a user event every 100 ms. Between them the
+    // program's thread must block in its wait, also once a window manager
+    // has given the window the focus (on a desktop, as the tests run it
+    // there), and never sleep in SDL_Delay to look again, as a wait that
+    // polls does. Its thread's system call is read every millisecond.
+    constexpr long pushes = 30;
+    SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", "1"},
+                       {"CALL_LOG_TIMER_EVENT", "100:" + std::to_string(pushes)}});
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    const auto user_events = [](const CallLog& log) {
+        return std::count(log.events.begin(), log.events.end(), SDL_USEREVENT);
+    };
+    const pid_t program = run.program().pid();
+    const std::string call_file =
+        "/proc/" + std::to_string(program) + "/task/" + std::to_string(program) + "/syscall";
+    run.wait_for([&](const CallLog& log) { return user_events(log) >= 1; });
+    long samples = 0;
+    long sleeping = 0;
+    while (user_events(run.log()) < pushes && samples < 10000) {
+        std::ifstream call(call_file);
+        long number = -1;
+        if (call >> number) {
+            ++samples;
+            sleeping += (number == SYS_nanosleep || number == SYS_clock_nanosleep) ? 1 : 0;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_GT(samples, 100) << "the program's thread could not be read" << evidence(run);
+    EXPECT_EQ(sleeping, 0) << "of " << samples << " looks at the program's thread, " << sleeping
+                           << " found it sleeping to poll, not waiting" << evidence(run);
+    expect_clean_close(run);
+}
+
 namespace
 {
 
@@ -354,9 +408,11 @@ TEST(Waiting, AnotherThreadsWaitLeavesTheProgramsWaitToBeWoken)
                    rounds;
         },
         20s);
-    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), SDL_USEREVENT + 1), rounds * 99)
-        << "the bursts, but for the other thread's event of each, were not all drawn"
-        << evidence(run);
+    // Each burst whole, but for the event that the other thread's wait took
+    // of it, where it did: that thread may be run too late for any.
+    const long drawn = std::count(log.events.begin(), log.events.end(), SDL_USEREVENT + 1);
+    EXPECT_GE(drawn, rounds * 99) << "the bursts were not all drawn" << evidence(run);
+    EXPECT_LE(drawn, rounds * 100) << "more was drawn than the bursts held" << evidence(run);
     EXPECT_EQ(std::count(log.events.begin(), log.events.end(), SDL_USEREVENT), rounds)
         << "a push after the other thread's wait did not wake the program" << evidence(run);
     expect_clean_close(run);

@@ -8,9 +8,15 @@
 //                             "injected failure" and filling the event record
 //                             with a quit event, so that a program that reads
 //                             the record of a failed wait gives itself away
-//   CALL_LOG_TIMER_EVENT=MS   once the video mode is set, starts SDL's timer and
-//                             has it push one SDL_USEREVENT from its own thread
-//                             MS milliseconds later, as a program's timer would
+//   CALL_LOG_TIMER_EVENT=MS[:N]
+//                             once the video mode is set, starts SDL's timer and
+//                             has it push an SDL_USEREVENT from its own thread
+//                             MS milliseconds later, as a program's timer would,
+//                             N times (once by default), MS apart
+//   CALL_LOG_SIGNAL_EVENT=MS  once the video mode is set, another thread sends
+//                             the program's thread SIGUSR1 MS milliseconds
+//                             later (pthread_kill), whose handler pushes one
+//                             SDL_USEREVENT, as a program's signal handler would
 //   CALL_LOG_KEY_REPEAT=D:I   once the video mode is set, turns SDL's key repeat
 //                             on (SDL_EnableKeyRepeat(D, I)), as a program may
 //   CALL_LOG_OPEN_FILES=N     before SDL_Init, opens N more files (raising the
@@ -35,8 +41,11 @@
 //                             N rounds of: a second thread calls SDL_WaitEvent
 //                             once, and a third adds 100 events of type
 //                             SDL_USEREVENT + 1 at once, for one of which the
-//                             second one's wait returns; then the third pushes
-//                             one SDL_USEREVENT, which the program must see
+//                             second one's wait returns (or, where the program
+//                             took them all, for one of SDL_USEREVENT + 2 that
+//                             the third pushes every 100 ms until it does);
+//                             then the third pushes one SDL_USEREVENT, which
+//                             the program must see
 //
 // Each line is written with one write(2), so the log survives a crash or a kill
 // of the program, and another process can follow it while the program runs.
@@ -51,11 +60,14 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -171,15 +183,51 @@ WaitFailure wait_failure()
     return failure;
 }
 
-// The timer callback of CALL_LOG_TIMER_EVENT: runs on SDL's timer thread,
-// and pushes through SDL's own call, which the program did not make.
-Uint32 push_user_event(Uint32 /*interval*/, void* /*unused*/)
+// SDL's own SDL_PushEvent, for the pushes that the program does not make.
+auto real_push()
 {
     static const auto push = NEXT(SDL_PushEvent);
+    return push;
+}
+
+// Pushes an SDL_USEREVENT through SDL's own call.
+void push_user_event()
+{
     SDL_Event event{};
     event.type = SDL_USEREVENT;
-    push(&event);
-    return 0;
+    real_push()(&event);
+}
+
+// The timer callback of CALL_LOG_TIMER_EVENT, on SDL's timer thread: the
+// pushes still to make are at `left`.
+Uint32 push_from_timer(Uint32 interval, void* left)
+{
+    push_user_event();
+    return --*static_cast<long*>(left) > 0 ? interval : 0;
+}
+
+// The SIGUSR1 handler of CALL_LOG_SIGNAL_EVENT, on the program's thread.
+void push_from_signal(int /*number*/)
+{
+    push_user_event();
+}
+
+// What CALL_LOG_SIGNAL_EVENT asks for: the handler, and the thread that
+// signals the program's thread (this one, which set the video mode).
+void start_signalling(long milliseconds)
+{
+    // Looked up now: the handler must not be the first to.
+    real_push();
+    struct sigaction action = {};
+    action.sa_handler = push_from_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
+    const pthread_t program = pthread_self();
+    std::thread([program, milliseconds] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        pthread_kill(program, SIGUSR1);
+    }).detach();
 }
 
 // Starts SDL's timer with `callback` every `interval` ms, through SDL's own
@@ -246,19 +294,33 @@ void start_second_waiter(long rounds)
         // The program is in its wait by then, its first frames drawn.
         std::this_thread::sleep_for(500ms);
         for (long round = 0; round < rounds; ++round) {
-            std::thread second([] {
+            std::atomic<bool> returned{false};
+            std::thread second([&returned] {
                 const Recorded quiet_too;
                 SDL_Event event{};
                 wait(&event);
+                returned = true;
             });
             std::this_thread::sleep_for(100ms);
             // More than the program draws while the second thread looks
-            // again, so that one of them is the second thread's.
+            // again, so that one of them is the second thread's as a rule.
             SDL_Event burst[100] = {};
             for (SDL_Event& event : burst) {
                 event.type = SDL_USEREVENT + 1;
             }
             peep(burst, 100, SDL_ADDEVENT, 0);
+            // Where the program, woken first, took the whole burst (the
+            // second thread was not run in time: its wait looks only every
+            // 10 ms), one more event every 100 ms until the second thread
+            // has one.
+            for (int look = 1; !returned; ++look) {
+                std::this_thread::sleep_for(10ms);
+                if (look % 10 == 0 && !returned) {
+                    SDL_Event more{};
+                    more.type = SDL_USEREVENT + 2;
+                    push(&more);
+                }
+            }
             second.join();
             // The program has drawn the burst, or still draws it; either
             // way it must see this one.
@@ -333,16 +395,21 @@ void close_wake_pipe()
     }
 }
 
-// What CALL_LOG_TIMER_EVENT, CALL_LOG_KEY_REPEAT and CALL_LOG_CLOSE_WAKE_PIPE
-// ask for, done with SDL's own calls (not logged: the program does not make
-// them).
+// What CALL_LOG_TIMER_EVENT, CALL_LOG_SIGNAL_EVENT, CALL_LOG_KEY_REPEAT and
+// CALL_LOG_CLOSE_WAKE_PIPE ask for, done with SDL's own calls (not logged:
+// the program does not make them).
 void set_up_after_video_mode()
 {
     if (std::getenv("CALL_LOG_CLOSE_WAKE_PIPE") != nullptr) {
         close_wake_pipe();
     }
     if (const auto timer = pair_setting("CALL_LOG_TIMER_EVENT")) {
-        start_timer(static_cast<Uint32>(timer->first), push_user_event, nullptr);
+        static long left = 0;
+        left = std::max(timer->second, 1L);
+        start_timer(static_cast<Uint32>(timer->first), push_from_timer, &left);
+    }
+    if (const auto signalling = pair_setting("CALL_LOG_SIGNAL_EVENT")) {
+        start_signalling(signalling->first);
     }
     if (const auto adding = pair_setting("CALL_LOG_ADD_EVENTS")) {
         start_adding_events(adding->first, adding->second);
