@@ -81,9 +81,15 @@ rights=""
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
     missing=square-test-no-such-package
     status=0
+    # The two scripts where that user can run them: a checkout may be in a
+    # folder of root's own (/root), which nobody else may enter.
+    shared=$(mktemp -d)
+    chmod 755 "$shared"
+    cp tools/install_packages.sh tools/apt_as_root.sh "$shared/"
     setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        env -i PATH=/usr/bin:/bin tools/install_packages.sh "$missing" \
+        env -i PATH=/usr/bin:/bin "$shared/install_packages.sh" "$missing" \
         >"$work/stdout" 2>"$work/stderr" || status=$?
+    rm -rf "$shared"
     if [ "$status" -ne 1 ] || [ -s "$work/stdout" ] || [ "$(wc -l <"$work/stderr")" -ne 1 ] ||
         ! grep -qF "apt-get install --no-install-recommends $missing" "$work/stderr"; then
         echo "tests/script_usage.sh: tools/install_packages.sh without rights: status $status, stderr:" >&2
