@@ -27,9 +27,6 @@ constexpr GLdouble half_size = 0.75;
 // window: SDL 2's and SDL 1.2's stand-ins (sdl12-compat runs on SDL 2), and
 // SDL 1.2's text-mode ones, which cannot show OpenGL anyway.
 constexpr const char* unseen_drivers[] = {"offscreen", "dummy", "evdev", "aalib", "caca"};
-// SDL 1.2's libcaca driver takes the terminal over as SDL starts, before the
-// program can see which driver it is: told to draw nowhere, it stays quiet.
-char quiet_caca[] = "CACA_DRIVER=null";
 
 } // namespace
 
@@ -49,9 +46,14 @@ int main(int argc, char** argv)
     }
     const char* const asked_driver = std::getenv("SDL_VIDEODRIVER");
     const bool driver_asked = asked_driver != nullptr && *asked_driver != '\0';
-    if (!driver_asked && std::getenv("CACA_DRIVER") == nullptr) {
-        putenv(quiet_caca);
+#ifndef _WIN32
+    // SDL 1.2's libcaca driver (on Unix) takes the terminal over as SDL
+    // starts, before the program can see which driver it is: told to draw
+    // nowhere, it stays quiet. A CACA_DRIVER of the user's own is kept.
+    if (!driver_asked) {
+        setenv("CACA_DRIVER", "null", 0);
     }
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "SDL_Init failed: %s (DISPLAY=\"%s\")\n", SDL_GetError(), display);
         return 1;
