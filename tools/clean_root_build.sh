@@ -58,10 +58,15 @@ done
 
 options=(--variant=buildd --skip=essential/unlink)
 host=""
+profiles=""
+nocheck=""
 essentials=build-essential
 if [ "$arch" != "$build_arch" ]; then
+    # A cross build runs no tests, as Debian's cross builds are made.
     options+=(--architectures="$build_arch,$arch")
-    host="--host-arch $arch"
+    host="--host-arch $arch -Pcross,nocheck"
+    profiles="--build-profiles=cross,nocheck"
+    nocheck="DEB_BUILD_OPTIONS=nocheck"
     essentials=crossbuild-essential-$arch
 fi
 # What runs in the root: the build dependencies installed, then the source
@@ -72,11 +77,11 @@ cat >"$work/source/build.sh" <<EOF
 #!/bin/sh
 set -e
 apt-get install -y -q --no-install-recommends $essentials
-apt-get build-dep -y -q --host-architecture $arch /build/source/$name
+apt-get build-dep -y -q --host-architecture $arch $profiles /build/source/$name
 cd /build
 dpkg-source -x source/$name tree
 cd tree
-env -u SOURCE_DATE_EPOCH LC_ALL=C.UTF-8 TZ=UTC dpkg-buildpackage -us -uc -B $host
+env -u SOURCE_DATE_EPOCH LC_ALL=C.UTF-8 TZ=UTC $nocheck dpkg-buildpackage -us -uc -B $host
 mkdir /build/out
 for file in /build/*.deb /build/*.ddeb /build/*.buildinfo /build/*.changes; do
     [ ! -f "\$file" ] || cp "\$file" /build/out/
