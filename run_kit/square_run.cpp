@@ -47,6 +47,12 @@ SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environmen
         environment_["LC_ALL"] = std::nullopt;
         path = "/usr/bin/wine";
         argv.insert(argv.begin(), windows_folder_ + "/" PROGRAM_NAME ".exe");
+        // Through the launcher that reports its exit code, where the build
+        // has one: Wine's server may kill the rest of a process that has
+        // ended before its Unix exit, and its status then says SIGKILL.
+        if (const std::string launcher = WINDOWS_EXIT_CODE_PROGRAM; !launcher.empty()) {
+            argv.insert(argv.begin(), launcher);
+        }
     } else {
         // The loader splits LD_PRELOAD at spaces as well as colons, so the
         // call log is preloaded through a link in this run's folder, whose
@@ -229,12 +235,26 @@ std::string SquareRun::artifact_path(const std::string& name) const
            ".png";
 }
 
+std::optional<int> SquareRun::wait(std::chrono::milliseconds timeout)
+{
+    const std::optional<int> status = program_->wait(timeout);
+    if (status && !windows_folder_.empty()) {
+        // The launcher's last line, "exit code N".
+        const std::string said = program_->standard_output();
+        const std::string mark = "exit code ";
+        if (const auto at = said.rfind(mark); at != std::string::npos) {
+            return std::stoi(said.substr(at + mark.size()));
+        }
+    }
+    return status;
+}
+
 std::optional<int> SquareRun::close(std::chrono::milliseconds timeout)
 {
     if (const WindowId shown = window()) {
         client_->request_close(shown);
     }
-    return program_->wait(timeout);
+    return wait(timeout);
 }
 
 } // namespace run_kit

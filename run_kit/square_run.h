@@ -106,8 +106,12 @@ class SquareRun
     // desktops and runtimes keep pictures of the same test side by side.
     std::string artifact_path(const std::string& name) const;
 
+    // Waits for the program to end; returns its exit status (nullopt if it
+    // did not end within `timeout`): under Wine, its exit code as Windows has
+    // it, which the launcher that starts it there reports.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
     // Closes the window as a window manager does and waits for the program to
-    // end; returns its status (nullopt if it did not end within `timeout`).
+    // end; returns its status as wait() does.
     std::optional<int> close(std::chrono::milliseconds timeout = 20s);
 
   private:

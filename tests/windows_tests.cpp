@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -266,12 +267,20 @@ TEST(Idle, TheProgramHardlyWakes)
 {
     SquareRun run;
     const auto files = folder_files(run);
-    ASSERT_NE(run.window(), 0u) << evidence(run);
+    const WindowId window = run.window();
+    ASSERT_NE(window, 0u) << evidence(run);
     ASSERT_EQ(run.expect_picture(test_name()), "") << evidence(run);
+    // The program's own process, which Wine names on its window (the one
+    // started is the launcher that reports its exit code).
+    const auto named = run.client().property(window, "_NET_WM_PID");
+    ASSERT_TRUE(named && named->first.size() >= sizeof(long)) << "no _NET_WM_PID" << evidence(run);
+    long number = 0;
+    std::memcpy(&number, named->first.data(), sizeof number);
+    const auto program = static_cast<pid_t>(number);
     std::this_thread::sleep_for(500ms);
-    const long before = context_switches(run.program().pid());
+    const long before = context_switches(program);
     std::this_thread::sleep_for(3s);
-    const long switches = context_switches(run.program().pid()) - before;
+    const long switches = context_switches(program) - before;
     std::cout << "context switches in 3 s idle: " << switches << "\n";
     EXPECT_LE(switches, 20) << "the idle program woke up" << evidence(run);
     expect_closed_and_tidy(run, files);
@@ -308,7 +317,7 @@ TEST_P(EndingKey, EndsTheProgramWithStatus0)
     run.client().move_pointer(window, window_width / 2, window_height / 2);
     run.client().give_focus(window);
     press_key(run.client(), GetParam().c_str());
-    const auto status = run.program().wait(20s);
+    const auto status = run.wait(20s);
     EXPECT_EQ(status, std::optional<int>(0))
         << describe_status(status) << ": description.json says " << GetParam()
         << " ends the program" << evidence(run);
@@ -364,7 +373,7 @@ TEST(Arguments, OddOnesThroughTheWindowsCommandLineChangeNothing)
 TEST(Startup, AFailureExitsWithStatus1AndOneLineInStderrTxt)
 {
     SquareRun run({}, {{"SDL_VIDEODRIVER", "no-such-driver"}});
-    const auto status = run.program().wait(30s);
+    const auto status = run.wait(30s);
     EXPECT_EQ(status, std::optional<int>(1)) << describe_status(status) << evidence(run);
     const std::string folder = run.windows_folder();
     const std::string message = read_file(folder + "/stderr.txt");
