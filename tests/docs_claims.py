@@ -126,17 +126,77 @@ def check_desktops(root, problems):
             problems.append(f"docs/desktops.md: the table has {name}, which run_kit/desktops.json has not")
 
 
+def code_spans(text):
+    """The code spans of a Markdown text, a span wrapped over lines read as
+    one line (as Markdown reads it); fenced blocks left out."""
+    text = re.sub(r"^```.*?^```", "", text, flags=re.M | re.S)
+    return [re.sub(r"\s*\n\s*", " ", span) for span in re.findall(r"`([^`]+)`", text)]
+
+
 def check_cited_tests(root, problems):
     sources = "".join(read(root, name) for name in glob.glob("tests/*.cpp", root_dir=root))
-    defined = set(re.findall(r"^TEST(?:_P|_F)?\((\w+), (\w+)\)", sources, re.M))
+    defined = {f"{suite}.{name}" for suite, name in
+               re.findall(r"^TEST(?:_P|_F)?\((\w+), (\w+)\)", sources, re.M)}
     pages = ["README.md"] + sorted(glob.glob("docs/*.md", root_dir=root))
     for page in pages:
-        for quoted in re.findall(r"`([^`\n]+)`", read(root, page)):
+        for quoted in code_spans(read(root, page)):
             # A test as the docs cite it: Suite.Name, perhaps with its
-            # parameter's suite before it and a group's prefix.
-            found = re.fullmatch(r"(?:[\w-]+:)*(?:\w+/)?([A-Z]\w+)\.([A-Z]\w+)(?:/.*|\*|….*)?", quoted)
-            if found and (found.group(1), found.group(2)) not in defined:
+            # parameter's suite before it and a group's prefix, perhaps with
+            # its parameter after it, and perhaps a pattern (`*`, `.*` or
+            # `…`, for the name or for `.Name` whole), which must match at
+            # least one. What a span wrapped over lines has after a space is
+            # the parameter's, or no part of a name.
+            head = quoted.split(" ", 1)[0]
+            found = re.fullmatch(r"(?:[\w-]+:)*(?:\w+/)?([A-Z]\w*(?:\*|…)?)\.((?:[A-Z]|\*|…)[^/]*)(?:/.*)?",
+                                 head)
+            elided = re.fullmatch(r"(?:[\w-]+:)*(?:\w+/)?([A-Z]\w*)…(?:/.*)?", head)
+            if found:
+                cited = f"{found.group(1)}.{found.group(2)}"
+            elif elided:
+                cited = f"{elided.group(1)}…"
+            else:
+                continue
+            wildcard = re.escape(cited).replace(r"\.\*", ".*").replace(r"\*", ".*").replace("…", ".*")
+            if not any(re.fullmatch(wildcard, test) for test in defined):
                 problems.append(f"{page}: cites the test {quoted}, which no tests/*.cpp defines")
+
+
+def program_messages(root):
+    """The program's messages: each fprintf(stderr, ...) format of
+    src/main.cpp, its adjacent literals joined, without its newline."""
+    source = read(root, "src/main.cpp")
+    messages = []
+    for call in re.findall(r"std::fprintf\(stderr,\s*((?:\"(?:[^\"\\]|\\.)*\"\s*)+)", source):
+        literal = "".join(re.findall(r"\"((?:[^\"\\]|\\.)*)\"", call))
+        messages.append(literal.replace('\\"', '"').replace("\\n", ""))
+    return messages
+
+
+def check_messages(root, problems):
+    """Each message in docs/errors.md's table is one the program prints, its
+    variable parts (%s) written as …, and each the program prints is in the
+    table; each message the pages quote whole is one of them."""
+    messages = program_messages(root)
+    if not messages:
+        problems.append("src/main.cpp: no fprintf(stderr, ...) message found")
+        return
+    errors = read(root, "docs/errors.md")
+    table = errors.split("## Error messages", 1)[1].split("\n## ", 1)[0]
+    listed = re.findall(r"^\| `([^`]+)` \|", table, re.M)
+    documented = {message.replace("%s", "…") for message in messages}
+    for message in sorted(set(listed) - documented):
+        problems.append(f"docs/errors.md: the message {message} is not one that src/main.cpp prints")
+    for message in sorted(documented - set(listed)):
+        problems.append(f"docs/errors.md: the table leaves out the message {message}")
+    patterns = [re.escape(message).replace("%s", ".*") for message in messages]
+    starts = tuple(sorted({message.split(":")[0] + ":" for message in messages}))
+    for page in ("docs/errors.md", "docs/troubleshooting.md", "README.md"):
+        text = read(root, page)
+        quoted = code_spans(text) + [line.strip() for line in re.findall(r"^    (\S.*)$", text, re.M)]
+        for line in quoted:
+            if line.startswith(starts) and "…" not in line and \
+                    not any(re.fullmatch(pattern, line) for pattern in patterns):
+                problems.append(f"{page}: quotes the message {line}, which src/main.cpp does not print")
 
 
 def check_cited_ctest_names(root, build, problems):
@@ -214,9 +274,38 @@ def check_installed_files(root, build, problems):
 def check_statuses(root, problems):
     readme = read(root, "README.md")
     capture = read(root, "tools/capture_headless.cpp")
+    # What each status means, as the code names it: the capture's own (the
+    # last word of its name: picture, window), the usage status that
+    # tests/script_usage.sh holds every command to (an argument), and the
+    # program's 0 and 1. The words from a status of the capture's or the
+    # usage's up to the next status or the sentence's end say what it is.
+    meanings = {int(status): name[:-len("_status")].split("_")[-1]
+                for name, status in re.findall(r"constexpr int (\w+_status) = (\d+);", capture)}
     for name, status in re.findall(r"constexpr int (\w+_status) = (\d+);", capture):
         if f"status {status}" not in readme:
             problems.append(f"README.md: the capture's {name} ({status}) is not among scripts/run's statuses")
+    usage = re.search(r"expect_usage (\d+) stderr", read(root, "tests/script_usage.sh"))
+    if usage:
+        meanings[int(usage.group(1))] = "argument"
+    known = set(meanings) | {0, 1}
+    pages = ["README.md"] + sorted(glob.glob("docs/*.md", root_dir=root))
+    for page in pages:
+        sentences = [sentence for paragraph in re.split(r"\n\s*\n", read(root, page))
+                     for sentence in re.split(r"(?<=[.;])\s", re.sub(r"\s+", " ", paragraph))]
+        for sentence in sentences:
+            # Each status with the words after it, the first with those
+            # before it as well.
+            pieces = re.split(r"\bstatus(?:es)? (?=\d)", sentence)
+            numbers = [int(re.match(r"\d+", piece).group(0)) for piece in pieces[1:]]
+            clauses = [pieces[0] + piece if index == 0 else piece
+                       for index, piece in enumerate(pieces[1:])]
+            for status, clause in zip(numbers, clauses):
+                if status not in known:
+                    problems.append(f"{page}: gives status {status}, which nothing here exits with: "
+                                    f"\"{sentence.strip()[:120]}\"")
+                elif status in meanings and meanings[status] not in clause.lower():
+                    problems.append(f"{page}: gives status {status} without its meaning "
+                                    f"({meanings[status]}): \"{sentence.strip()[:120]}\"")
     program = set(re.findall(r"\breturn (\d+);", read(root, "src/main.cpp")))
     manual = re.search(r"^\.SH EXIT STATUS\n(?:.*\n)*?\.SH", read(root, "data/manual.1.in"), re.M)
     listed = set(re.findall(r"^\.B (\d+)$", manual.group(0) if manual else "", re.M))
@@ -299,6 +388,7 @@ def main():
     check_desktops(root, problems)
     check_installed_files(root, build, problems)
     check_statuses(root, problems)
+    check_messages(root, problems)
     check_patches(root, problems)
     check_build_packages(root, problems)
     check_cache_keys(root, problems)

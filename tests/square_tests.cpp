@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -581,6 +582,8 @@ namespace
 struct FailureCase {
     const char* name = nullptr;
     Environment environment;
+    // The whole of stderr, as a regular expression: the program's message
+    // with only SDL's reason and the display left open.
     std::string message;
     std::vector<std::string> startup;
     size_t frames = 0;
@@ -599,31 +602,31 @@ std::vector<FailureCase> failure_cases()
     return {
         {"UnknownVideoDriver",
          {{"SDL_VIDEODRIVER", "no-such-driver"}},
-         "SDL_Init failed: ",
+         R"(SDL_Init failed: .+ \(DISPLAY=":[0-9]+"\)\n)",
          {"SDL_Init(0x20) = -1"},
          0,
          {}},
         {"VideoDriverWithoutOpenGL",
          {{"SDL_VIDEODRIVER", "dummy"}},
-         "SDL_SetVideoMode failed: ",
+         "SDL_SetVideoMode failed: .+\n",
          failed_video_mode_calls(),
          0,
          {}},
         {"FirstWaitReturnsZero",
          {{"CALL_LOG_FAIL_WAIT", "1:0"}},
-         "SDL_WaitEvent failed: injected failure",
+         "SDL_WaitEvent failed: injected failure\n",
          startup_calls,
          0,
          {"SDL_WaitEvent() = 0 injected", "SDL_Quit()"}},
         {"FirstWaitReturnsMinusOne",
          {{"CALL_LOG_FAIL_WAIT", "1:-1"}},
-         "SDL_WaitEvent failed: injected failure",
+         "SDL_WaitEvent failed: injected failure\n",
          startup_calls,
          0,
          {"SDL_WaitEvent() = -1 injected", "SDL_Quit()"}},
         {"WaitFailsAfterTwoFrames",
          {{"CALL_LOG_FAIL_WAIT", "3:0"}},
-         "SDL_WaitEvent failed: injected failure",
+         "SDL_WaitEvent failed: injected failure\n",
          startup_calls,
          2,
          {"SDL_WaitEvent() = 0 injected", "SDL_Quit()"}},
@@ -656,10 +659,8 @@ TEST_P(Failure, PrintsOneLineAndExitsWithStatus1)
     EXPECT_EQ(status, std::optional<int>(1)) << describe_status(status) << evidence(run);
 
     const std::string message = run.program().standard_error();
-    EXPECT_EQ(message.rfind(failure.message, 0), 0u) << message;
-    EXPECT_GT(message.size(), failure.message.size()) << "no reason given: " << message;
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    EXPECT_EQ(message.back(), '\n') << message;
+    EXPECT_TRUE(std::regex_match(message, std::regex(failure.message)))
+        << "stderr is not one line " << failure.message << ": " << message;
     EXPECT_EQ(run.program().standard_output(), "");
 
     const CallLog log = run.log();
@@ -705,10 +706,17 @@ TEST_P(MissingDisplay, IsNamedAndEndsTheProgramWithStatus1)
     const std::optional<int> status = run.program().wait(10s);
     EXPECT_EQ(status, std::optional<int>(1)) << describe_status(status) << evidence(run);
 
+    // The program's own message, or, where SDL cannot start at all (the
+    // waiting 1.2.15 has no driver to fall back on), SDL_Init's; each names
+    // the display, and is all of stderr.
     const std::string message = run.program().standard_error();
     const std::string named = "DISPLAY=\"" + missing.display.value_or("") + "\"";
-    EXPECT_NE(message.find(named), std::string::npos) << "not naming " << named << ": " << message;
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    const std::regex expected("No display: cannot open " + named +
+                              "; SDL fell back on its \"[a-z0-9]+\" video driver, which shows "
+                              "nothing\n|SDL_Init failed: .+ \\(" +
+                              named + "\\)\n");
+    EXPECT_TRUE(std::regex_match(message, expected))
+        << "not the message naming " << named << ": " << message;
     EXPECT_EQ(run.program().standard_output(), "");
 
     const std::vector<std::string> failed_start{"SDL_Init(0x20) = -1"};
@@ -733,9 +741,8 @@ TEST(Startup, ADisplayWithoutGlxFailsNamingIt)
     const std::optional<int> status = run.program().wait(10s);
     EXPECT_EQ(status, std::optional<int>(1)) << describe_status(status) << evidence(run);
     const std::string message = run.program().standard_error();
-    EXPECT_EQ(message.rfind("SDL_SetVideoMode failed: ", 0), 0u) << message;
-    EXPECT_NE(message.find("GLX"), std::string::npos) << message;
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_TRUE(std::regex_match(message, std::regex("SDL_SetVideoMode failed: .*GLX.*\n")))
+        << message;
 }
 
 // A driver the user names is theirs, even one that shows nothing: the

@@ -17,6 +17,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -376,10 +377,11 @@ TEST(Startup, AFailureExitsWithStatus1AndOneLineInStderrTxt)
     const auto status = run.wait(30s);
     EXPECT_EQ(status, std::optional<int>(1)) << describe_status(status) << evidence(run);
     const std::string folder = run.windows_folder();
+    // The program's message, all of the file, with only SDL's reason and
+    // the display (Wine's, from the Unix environment) left open.
     const std::string message = read_file(folder + "/stderr.txt");
-    const std::string expected = "SDL_Init failed: ";
-    EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
-    EXPECT_GT(message.size(), expected.size()) << "no reason given: " << message;
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_TRUE(
+        std::regex_match(message, std::regex(R"(SDL_Init failed: .+ \(DISPLAY=".*"\)\r?\n)")))
+        << message;
     EXPECT_FALSE(std::filesystem::exists(folder + "/stdout.txt")) << "stdout.txt is left behind";
 }
