@@ -38,7 +38,7 @@ fail() {
 
 name=$(sed -n '3s/^project(\(.*\)$/\1/p' "$source/CMakeLists.txt")
 if [ "$name" != square ]; then
-    echo "docs/make-it-yours.md starts from square, and this program is ${name:-no longer it}: nothing to follow; delete the page and this test (docs:make-it-yours in tests/CMakeLists.txt) when you like"
+    echo "skipped: docs/make-it-yours.md starts from square, and this program is ${name:-no longer it}: nothing to follow; delete the page and this test (docs:make-it-yours in tests/CMakeLists.txt) when you like"
     exit 77
 fi
 

@@ -587,7 +587,7 @@ void glVertex2d(GLdouble x, GLdouble y)
     static const auto real = NEXT(glVertex2d);
     const Recorded call;
     if (call.outermost) {
-        record("glVertex2d(%.17g, %.17g)", x, y);
+        record("glVertex2d(%s, %s)", call_log::shortest(x).c_str(), call_log::shortest(y).c_str());
     }
     real(x, y);
 }

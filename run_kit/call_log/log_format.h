@@ -2,10 +2,25 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace call_log
 {
+
+// A double as the shortest decimal that reads back as the same double, as a
+// person writes it: 0.7, not 0.69999999999999996.
+inline std::string shortest(double value)
+{
+    char text[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) {
+            break;
+        }
+    }
+    return text;
+}
 
 // A C string as a quoted literal: printable ASCII as it is, other bytes as \xHH.
 inline std::string quoted(const char* text)
