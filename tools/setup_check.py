@@ -87,7 +87,7 @@ def descends_from(pid, ancestor):
     return False
 
 
-def watch(fd, programs, overflowed):
+def watch(fd, programs, lock, overflowed):
     me = os.getpid()
     while True:
         try:
@@ -100,6 +100,8 @@ def watch(fd, programs, overflowed):
             mask = int.from_bytes(buffer[offset + 8:offset + 16], sys.byteorder)
             event_fd = int.from_bytes(buffer[offset + 16:offset + 20], sys.byteorder, signed=True)
             pid = int.from_bytes(buffer[offset + 20:offset + 24], sys.byteorder, signed=True)
+            if length < METADATA_SIZE:
+                break
             offset += length
             if mask & FAN_Q_OVERFLOW:
                 overflowed.set()
@@ -112,7 +114,8 @@ def watch(fd, programs, overflowed):
                     # chroot or another mount namespace.
                     held, there = os.fstat(event_fd), os.stat(path)
                     if (held.st_dev, held.st_ino) == (there.st_dev, there.st_ino):
-                        programs.add(path)
+                        with lock:
+                            programs.add(path)
             except OSError:
                 pass
             finally:
@@ -222,8 +225,8 @@ def main():
               file=sys.stderr)
         return subprocess.run(command, env=environment, check=False).returncode
     libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
-    programs, overflowed = set(), threading.Event()
-    threading.Thread(target=watch, args=(fd, programs, overflowed), daemon=True).start()
+    programs, lock, overflowed = set(), threading.Lock(), threading.Event()
+    threading.Thread(target=watch, args=(fd, programs, lock, overflowed), daemon=True).start()
     child = subprocess.Popen(command, env=environment)
     # Forwarded, as a shell would: an interrupt or a stop reaches the command.
     for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
@@ -235,7 +238,8 @@ def main():
         if pid == child.pid:
             status = os.waitstatus_to_exitcode(code)
             child.returncode = status
-    programs = set(programs)
+    with lock:
+        programs = set(programs)
     with open(os.path.join(record, "programs"), "w", encoding="utf-8") as out:
         out.writelines(path + "\n" for path in sorted(programs))
     if overflowed.is_set():
