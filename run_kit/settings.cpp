@@ -75,6 +75,11 @@ std::string windows_dir()
     return environment_variable("SQUARE_WINDOWS_DIR");
 }
 
+std::string windows_exit_code_program()
+{
+    return environment_variable("SQUARE_WINDOWS_EXIT_CODE", WINDOWS_EXIT_CODE_PROGRAM);
+}
+
 std::string wine_prefix()
 {
     return RUN_ARTIFACT_DIR "/wineprefix";

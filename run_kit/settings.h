@@ -41,6 +41,11 @@ std::string call_log_library();
 // square.exe with SDL.dll beside it, such as the Windows build tree or the
 // unpacked zip ($SQUARE_WINDOWS_DIR); empty for the Linux program.
 std::string windows_dir();
+// The Windows launcher that runs the Windows build under Wine and reports
+// its exit code as Windows has it ($SQUARE_WINDOWS_EXIT_CODE, by default the
+// one the tests build); empty where there is none, and the program then runs
+// directly, its status Wine's Unix one.
+std::string windows_exit_code_program();
 // The Wine prefix the Windows build runs in: the one in this build tree that
 // the windows:prefix test makes (a test may name another in WINEPREFIX).
 std::string wine_prefix();

@@ -50,7 +50,7 @@ SquareRun::SquareRun(const std::vector<std::string>& arguments, const Environmen
         // Through the launcher that reports its exit code, where the build
         // has one: Wine's server may kill the rest of a process that has
         // ended before its Unix exit, and its status then says SIGKILL.
-        if (const std::string launcher = WINDOWS_EXIT_CODE_PROGRAM; !launcher.empty()) {
+        if (const std::string launcher = windows_exit_code_program(); !launcher.empty()) {
             argv.insert(argv.begin(), launcher);
         }
     } else {
