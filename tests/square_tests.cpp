@@ -285,11 +285,15 @@ TEST(Waiting, WhileTheScreensaverIsHeldOffTheWaitLastsFiveSecondsAtMost)
     expect_clean_close(run);
 }
 
-TEST(Waiting, AnEventPushedFromAnotherThreadEndsTheWait)
+namespace
 {
-    // An SDL timer pushes a user event from its own thread half a second in,
-    // while the program waits with nothing else to wake it.
-    SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", "1"}, {"CALL_LOG_TIMER_EVENT", "500"}});
+
+// One user event pushed half a second in (by `setting` of the call log)
+// while the program waits with nothing else to wake it: the wait must end
+// for it; `pusher` says who pushed it.
+void expect_a_pushed_event_to_end_the_wait(const char* setting, const std::string& pusher)
+{
+    SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", "1"}, {setting, "500"}});
     ASSERT_NE(run.window(), 0u) << evidence(run);
     const CallLog log = run.wait_for(
         [](const CallLog& current) {
@@ -297,25 +301,24 @@ TEST(Waiting, AnEventPushedFromAnotherThreadEndsTheWait)
         },
         5s);
     EXPECT_EQ(std::count(log.events.begin(), log.events.end(), SDL_USEREVENT), 1)
-        << "the timer's event did not end the wait" << evidence(run);
+        << pusher << "'s event did not end the wait" << evidence(run);
     expect_clean_close(run);
+}
+
+} // namespace
+
+TEST(Waiting, AnEventPushedFromAnotherThreadEndsTheWait)
+{
+    // An SDL timer pushes it from its own thread.
+    expect_a_pushed_event_to_end_the_wait("CALL_LOG_TIMER_EVENT", "the timer");
 }
 
 TEST(Waiting, AnEventPushedFromASignalHandlerEndsTheWait)
 {
-    // Half a second in, another thread signals the program's thread, whose
-    // handler pushes a user event while the program waits: the wait, which
-    // the handler interrupted and which then goes on, must end for it.
-    SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", "1"}, {"CALL_LOG_SIGNAL_EVENT", "500"}});
-    ASSERT_NE(run.window(), 0u) << evidence(run);
-    const CallLog log = run.wait_for(
-        [](const CallLog& current) {
-            return std::count(current.events.begin(), current.events.end(), SDL_USEREVENT) == 1;
-        },
-        5s);
-    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), SDL_USEREVENT), 1)
-        << "the signal handler's event did not end the wait" << evidence(run);
-    expect_clean_close(run);
+    // Another thread signals the program's thread, whose handler pushes it:
+    // the wait, which the handler interrupted and which then goes on, must
+    // end for it.
+    expect_a_pushed_event_to_end_the_wait("CALL_LOG_SIGNAL_EVENT", "the signal handler");
 }
 
 TEST(Waiting, BetweenATimersEventsTheProgramSleeps)
