@@ -73,7 +73,9 @@ DesktopTraits bare_traits()
     traits.display = "xvfb";
     traits.runtimes = "all";
     traits.maximise = "keeps";
+    traits.fullscreen = "keeps";
     traits.resize = "keeps";
+    traits.tile = "none";
     traits.screen = "unread";
     traits.scale = 1;
     return traits;
@@ -482,6 +484,15 @@ std::string Desktop::sway_message(const std::vector<std::string>& arguments)
     ChildProcess swaymsg("/usr/bin/swaymsg", arguments, wayland_, directory_.path(), "swaymsg");
     swaymsg.wait(10s);
     return swaymsg.standard_output();
+}
+
+bool Desktop::i3_command(const std::string& command)
+{
+    // i3-msg finds i3's socket through the display's root window.
+    ChildProcess i3_msg("/usr/bin/i3-msg", {command}, program_environment(), directory_.path(),
+                        "i3-msg");
+    return i3_msg.wait(10s) == std::optional<int>(0) &&
+           i3_msg.standard_output().find("\"success\":true") != std::string::npos;
 }
 
 std::optional<Image> Desktop::screenshot()

@@ -85,6 +85,9 @@ class Desktop
     // on a virtual keyboard (wtype).
     std::string sway_message(const std::vector<std::string>& arguments);
     void type(const std::vector<std::string>& wtype_arguments);
+    // i3 only: a command to i3 (i3-msg), as its own key bindings give them;
+    // true once i3 answers that it was done.
+    bool i3_command(const std::string& command);
 
   private:
     // One for each kind of desktop.

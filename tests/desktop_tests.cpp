@@ -103,7 +103,7 @@ namespace
 struct GrowCase {
     const char* name;
     // cppcheck-suppress unusedStructMember ; called through GetParam()
-    void (*request)(XClient&, WindowId);
+    void (*request)(SquareRun&, WindowId);
     // What the desktop's row says it does with the request.
     // cppcheck-suppress unusedStructMember ; read through GetParam()
     std::string DesktopTraits::*answer;
@@ -115,13 +115,23 @@ void PrintTo(const GrowCase& grow, std::ostream* out)
 }
 
 const GrowCase grow_cases[] = {
-    {"Maximise", [](XClient& client, WindowId window) { client.request_maximize(window); },
+    {"Maximise", [](SquareRun& run, WindowId window) { run.client().request_maximize(window); },
      &DesktopTraits::maximise},
+    {"Fullscreen", [](SquareRun& run, WindowId window) { run.client().request_fullscreen(window); },
+     &DesktopTraits::fullscreen},
     {"Resize",
-     [](XClient& client, WindowId window) {
-         client.request_resize(window, window_width * 5 / 4, window_height * 5 / 4);
+     [](SquareRun& run, WindowId window) {
+         run.client().request_resize(window, window_width * 5 / 4, window_height * 5 / 4);
      },
      &DesktopTraits::resize},
+    // i3 floats a window of a fixed size; its users tile it with a key.
+    {"Tile",
+     [](SquareRun& run, WindowId window) {
+         ASSERT_TRUE(
+             run.desktop().i3_command("[id=" + std::to_string(window) + "] floating disable"))
+             << evidence(run);
+     },
+     &DesktopTraits::tile},
 };
 
 class Grow : public testing::TestWithParam<GrowCase>
@@ -140,7 +150,10 @@ TEST_P(Grow, KeepsTheWindowOrShowsThePictureScaled)
     SquareRun run;
     const WindowId window = shown_window(run);
     ASSERT_NE(window, 0u) << evidence(run);
-    GetParam().request(run.client(), window);
+    GetParam().request(run, window);
+    if (HasFatalFailure()) {
+        return;
+    }
     const DesktopTraits& traits = run.desktop().traits();
     const bool grants = traits.*GetParam().answer == "grants";
     // Give the window manager time to act on it, or not.
@@ -175,8 +188,9 @@ TEST_P(Grow, KeepsTheWindowOrShowsThePictureScaled)
         return file.find("libSDL2") != std::string::npos;
     });
     if (!on_sdl2) {
-        EXPECT_EQ(picture_differences(frame->crop(0, 0, window_width, window_height)), "")
-            << "the classic runtime's picture at its size in the top left corner" << evidence(run);
+        EXPECT_EQ(cornered_picture_differences(*frame), "")
+            << "the classic runtime's picture at its size in the top left corner of " << width
+            << " x " << height << evidence(run);
     } else {
         EXPECT_EQ(scaled_picture_differences(*frame), "")
             << "the picture scaled to fit " << width << " x " << height << evidence(run);

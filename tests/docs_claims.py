@@ -101,20 +101,25 @@ def check_desktops(root, problems):
     shown = {}
     for line in page.splitlines():
         cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
-        if len(cells) == 7 and re.fullmatch(r"`[\w-]+`", cells[1]):
+        if len(cells) == 9 and re.fullmatch(r"`[\w-]+`", cells[1]):
             shown[cells[1].strip("`")] = cells[2:]
     for name, row in rows.items():
         if row["display"] == "wayland" or row["scale"] != 1:
             continue
+        if row["runtimes"] != "all":
+            problems.append(
+                f"docs/desktops.md: every desktop with an X server at scale 1 runs on every runtime, and {name} runs on the default one")
         if name not in shown:
             problems.append(f"docs/desktops.md: the table has no row for the desktop {name}")
             continue
-        close, move, maximise, resize, covered = shown[name]
+        close, move, maximise, fullscreen, resize, tile, covered = shown[name]
         said = {
             "close": close.startswith("taken"),
             "move": move.startswith("taken"),
             "maximise": "grants" if maximise.startswith("granted") else "keeps",
+            "fullscreen": "grants" if fullscreen.startswith("granted") else "keeps",
             "resize": "grants" if resize.startswith("granted") else "keeps",
+            "tile": "grants" if tile.startswith("granted") else "none",
             "composited": covered.startswith("composited"),
         }
         for field, value in said.items():

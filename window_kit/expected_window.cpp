@@ -330,6 +330,33 @@ std::string picture_differences(const Image& image, int reported, int scale,
            std::to_string(colour_tolerance) + "/255 in a channel; the first:" + first;
 }
 
+std::string cornered_picture_differences(const Image& image, const std::string& picture)
+{
+    if (image.width < window_width || image.height < window_height) {
+        return picture_differences(image, 10, 1, picture);
+    }
+    std::string differences =
+        picture_differences(image.crop(0, 0, window_width, window_height), 10, 1, picture);
+    std::string first;
+    int lit = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = y < window_height ? window_width : 0; x < image.width; ++x) {
+            const Rgb observed = image.at(x, y);
+            if (!close_enough(observed, Rgb{}) && ++lit <= 10) {
+                first += "\n  at (" + std::to_string(x) + "," + std::to_string(y) +
+                         ") expected (0,0,0) observed " + to_string(observed);
+            }
+        }
+    }
+    if (lit > 0) {
+        differences += std::string(differences.empty() ? "" : "\n") + std::to_string(lit) +
+                       " pixels of the " + std::to_string(image.width) + " x " +
+                       std::to_string(image.height) + " image around " + picture_name(picture) +
+                       " in its top left corner are not black; the first:" + first;
+    }
+    return differences;
+}
+
 std::string scaled_picture_differences(const Image& image, int slack, const std::string& picture,
                                        int edge)
 {

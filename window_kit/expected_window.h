@@ -63,6 +63,13 @@ std::string picture_differences(const Image& image, int reported = 10, int scale
 std::string scaled_picture_differences(const Image& image, int slack = 2,
                                        const std::string& picture = first_picture(), int edge = 0);
 
+// Compares an image at least the window's size with `picture` at the
+// window's size in its top left corner, black around it, as the classic
+// runtime shows it in a window larger than it asked for. Empty when it
+// matches; otherwise what differs.
+std::string cornered_picture_differences(const Image& image,
+                                         const std::string& picture = first_picture());
+
 // What a window showed while it was watched for a picture: the last frame
 // read, and its differences from the picture (empty once it matched).
 struct Observed {

@@ -356,6 +356,15 @@ void XClient::request_maximize(Window window)
          from_pager});
 }
 
+void XClient::request_fullscreen(Window window)
+{
+    constexpr long add = 1;
+    send_to_window_manager(
+        display_, window, "_NET_WM_STATE",
+        {add, static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False)), 0,
+         from_pager});
+}
+
 namespace
 {
 

@@ -70,10 +70,11 @@ class XClient
     // Where the window's top left corner is on the screen.
     std::pair<int, int> position(WindowId window);
     // Requests to the window manager, sent to the root window as a taskbar or
-    // pager sends them (EWMH): close the window, maximise it, move it to
-    // (x, y), and give it a new size.
+    // pager sends them (EWMH): close the window, maximise it, make it
+    // fullscreen, move it to (x, y), and give it a new size.
     void request_wm_close(WindowId window);
     void request_maximize(WindowId window);
+    void request_fullscreen(WindowId window);
     void request_move(WindowId window, int x, int y);
     void request_resize(WindowId window, int width, int height);
     // Another window, mapped over the whole of `window` and above it, which
