@@ -155,7 +155,9 @@ CallLog SquareRun::wait_for(const std::function<bool(const CallLog&)>& condition
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         CallLog current = log();
-        if (condition(current) || std::chrono::steady_clock::now() >= deadline) {
+        // A log that strays from the description stays so: nothing to wait for.
+        if (!current.problem.empty() || condition(current) ||
+            std::chrono::steady_clock::now() >= deadline) {
             return current;
         }
         std::this_thread::sleep_for(10ms);
@@ -210,7 +212,11 @@ std::string SquareRun::expect_picture(const std::string& name, const std::string
         const auto swapped = [](const CallLog& log) {
             return log.events.size() > (log.mid_frame ? 1U : 0U);
         };
-        if (!swapped(wait_for(swapped, first_frame_timeout))) {
+        const CallLog log = wait_for(swapped, first_frame_timeout);
+        if (!log.problem.empty()) {
+            return "the call log is not the description's: " + log.problem;
+        }
+        if (!swapped(log)) {
             return "no frame was drawn and swapped in " +
                    std::to_string(first_frame_timeout.count() / 1000) + " s";
         }

@@ -82,7 +82,8 @@ class SquareRun
     CallLog log() const;
     std::string log_text() const;
 
-    // Waits up to `timeout` for `condition` on the log; returns the last log read.
+    // Waits up to `timeout` for `condition` on the log, or until the log
+    // strays from the description; returns the last log read.
     CallLog wait_for(const std::function<bool(const CallLog&)>& condition,
                      std::chrono::milliseconds timeout = 20s) const;
     // Waits until the log has not changed for `quiet` and no frame is being drawn.
