@@ -65,4 +65,27 @@ sed -i "s/$title_line/constexpr char window_title[] = \"Un joli carr\xC3\xA9\";/
 ! configure || fail "a title with a raw UTF-8 byte configured"
 grep -q 'x escapes' "$copy/configure.log" ||
     { cat "$copy/configure.log" >&2; fail "a raw byte in the title did not get a message about \\x escapes"; }
-echo "the title comes from any source in src/ or PROGRAM_TITLE_LITERAL, and a raw byte or none is refused, saying why"
+
+# Read as C reads it: what the C compiler makes of each literal is the title
+# the manual page names. A literal whose bytes C would read otherwise than its
+# writer may mean (a \x escape running on into hex letters) is refused.
+c_title() {
+    printf '#include <stdio.h>\nint main(void) { fputs("%s", stdout); return 0; }\n' "$1" >"$work/title.c"
+    cc -o "$work/title" "$work/title.c" && "$work/title"
+}
+for literal in 'Caf\xC3\xA9" "Bar' 'A \"quoted\" back\\slash' '\x41\x42-cd' '\x0041'; do
+    fresh_copy read
+    configure -DPROGRAM_TITLE_LITERAL="$literal" ||
+        { cat "$copy/configure.log" >&2; fail "the title literal $literal does not configure"; }
+    roff=$(c_title "$literal" | sed 's/\\/\\e/g; s/"/\\(dq/g; s/-/\\-/g')
+    names_title "$roff" || fail "for the literal $literal, the manual page does not name \"$(c_title "$literal")\", as C reads it"
+    rm -rf "$copy"
+done
+for refused in '\xAFcode|end the literal' 'tab\there|other than'; do
+    fresh_copy refused
+    ! configure -DPROGRAM_TITLE_LITERAL="${refused%|*}" || fail "the title literal ${refused%|*} configured"
+    grep -q "${refused#*|}" "$copy/configure.log" ||
+        { cat "$copy/configure.log" >&2; fail "the title literal ${refused%|*} was refused without saying \"${refused#*|}\""; }
+    rm -rf "$copy"
+done
+echo "the title comes from any source in src/ or PROGRAM_TITLE_LITERAL and is read as C reads it; a raw byte, an escape C reads otherwise, or none is refused, saying why"
