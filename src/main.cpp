@@ -6,6 +6,7 @@
 #include "SDL.h"
 #include "SDL_opengl.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,11 @@ int main(int argc, char** argv)
         setenv("CACA_DRIVER", "null", 0);
     }
 #endif
+    // Xlib converts the UTF-8 title for the window manager in the process's
+    // character type, and the C locale's holds only Latin-1: any other title
+    // would get no _NET_WM_NAME. A fixed UTF-8 one reads no environment
+    // variable; where the system lacks it, the title is as before.
+    static_cast<void>(std::setlocale(LC_CTYPE, "C.UTF-8"));
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "SDL_Init failed: %s (DISPLAY=\"%s\")\n", SDL_GetError(), display);
         return 1;

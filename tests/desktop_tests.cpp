@@ -181,13 +181,8 @@ TEST_P(Grow, KeepsTheWindowOrShowsThePictureScaled)
     run.settle();
     const auto frame = run.client().capture(window);
     ASSERT_TRUE(frame.has_value()) << evidence(run);
-    // The SDL-2-based runtimes (the default one, and sdl12-compat built
-    // with our patches) scale; the classic one does not.
-    const auto mapped = mapped_files(run.program().pid());
-    const bool on_sdl2 = std::any_of(mapped.begin(), mapped.end(), [](const std::string& file) {
-        return file.find("libSDL2") != std::string::npos;
-    });
-    if (!on_sdl2) {
+    // The SDL-2-based runtimes scale; the classic one does not.
+    if (!runs_on_sdl2(run)) {
         EXPECT_EQ(cornered_picture_differences(*frame), "")
             << "the classic runtime's picture at its size in the top left corner of " << width
             << " x " << height << evidence(run);

@@ -35,6 +35,13 @@ TEST(Window, HasItsTitleAndItsFixedSize)
     const WindowId window = run.window();
     ASSERT_NE(window, 0u) << "no window titled " << window_title << evidence(run);
     expect_title_and_fixed_size(run.client(), window);
+    // The legacy name, for a window manager that reads only it: whole on the
+    // SDL-2-based runtimes. SDL 1.2.15 stores the UTF-8 bytes as Latin-1, its
+    // own fault (docs/desktops.md).
+    if (runs_on_sdl2(run)) {
+        EXPECT_EQ(run.client().text(window, "WM_NAME"), std::optional<std::string>(window_title))
+            << "WM_NAME, as a window manager decodes it" << evidence(run);
+    }
     expect_clean_close(run);
 }
 

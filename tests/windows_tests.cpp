@@ -31,23 +31,6 @@ using namespace testkit;
 namespace
 {
 
-// UTF-8 text of Latin-1 characters only, in Latin-1: each two-byte sequence
-// (0xC2 or 0xC3, then a continuation byte) as the one byte it stands for.
-std::string latin1(const std::string& utf8)
-{
-    std::string out;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size()) {
-            const auto next = static_cast<unsigned char>(utf8[++i]);
-            out += static_cast<char>(((byte & 0x03U) << 6U) | (next & 0x3FU));
-        } else {
-            out += utf8[i];
-        }
-    }
-    return out;
-}
-
 // The files in the run's folder.
 std::set<std::string> folder_files(const SquareRun& run)
 {
@@ -156,12 +139,11 @@ TEST(Window, HasItsTitleAndItsFixedSize)
     ASSERT_NE(window, 0u) << "no window titled " << window_title << evidence(run);
 
     expect_title_and_fixed_size(run.client(), window);
-    // SDL 1.2 sets the title through Windows' ANSI calls; Wine keeps it
-    // whole in the legacy name too, as Latin-1 (the e-acute is 0xE9).
-    const auto legacy = run.client().property(window, "WM_NAME");
-    ASSERT_TRUE(legacy.has_value()) << "the window has no WM_NAME";
-    EXPECT_EQ(legacy->second, "STRING");
-    EXPECT_EQ(legacy->first, latin1(window_title));
+    // Wine keeps the title whole in the legacy name too, in the encoding X
+    // gives it: Latin-1 (STRING) where the title fits, compound text where
+    // it does not.
+    EXPECT_EQ(run.client().text(window, "WM_NAME"), std::optional<std::string>(window_title))
+        << "the legacy WM_NAME, as a window manager decodes it";
     expect_closed_and_tidy(run, files);
 }
 

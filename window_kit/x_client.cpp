@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -138,6 +139,32 @@ std::optional<std::pair<std::string, std::string>> XClient::property(Window wind
     const std::string bytes(reinterpret_cast<const char*>(data), items * unit);
     const XPointer<char> type_name(XGetAtomName(display_, type), XFree);
     return std::make_pair(bytes, std::string(type_name.get()));
+}
+
+std::optional<std::string> XClient::text(Window window, const char* name)
+{
+    XTextProperty property{};
+    if (XGetTextProperty(display_, window, &property, XInternAtom(display_, name, False)) == 0) {
+        return std::nullopt;
+    }
+    const XPointer<unsigned char> owned(property.value, XFree);
+    // Xlib decodes compound text in the character type of the locale, which
+    // for the C locale holds only Latin-1: a UTF-8 one reads every text.
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    char** list = nullptr;
+    int count = 0;
+    const int status = Xutf8TextPropertyToTextList(display_, &property, &list, &count);
+    std::setlocale(LC_CTYPE, previous.c_str());
+    if (status != Success || list == nullptr) {
+        return std::nullopt;
+    }
+    std::string joined;
+    for (int i = 0; i < count; ++i) {
+        joined += list[i];
+    }
+    XFreeStringList(list);
+    return joined;
 }
 
 Window XClient::find_window(const std::string& title, std::chrono::milliseconds timeout)

@@ -47,6 +47,9 @@ class XClient
 
     // The raw bytes of a property and the name of its type, if it is set.
     std::optional<std::pair<std::string, std::string>> property(WindowId window, const char* name);
+    // A text property as a window manager reads it, in UTF-8 whatever its
+    // encoding (STRING, COMPOUND_TEXT, UTF8_STRING), if it is set and valid.
+    std::optional<std::string> text(WindowId window, const char* name);
     std::pair<int, int> size(WindowId window);
     SizeHints size_hints(WindowId window);
     // What the window shows, as the X server has it; nullopt if it cannot be

@@ -106,6 +106,16 @@ class PictureKey : public testing::TestWithParam<std::string>
 {
 };
 
+// Whether the program runs on one of the SDL-2-based runtimes (the default
+// one, and sdl12-compat built with our patches), not on SDL 1.2.15.
+inline bool runs_on_sdl2(run_kit::SquareRun& run)
+{
+    const auto mapped = window_kit::mapped_files(run.program().pid());
+    return std::any_of(mapped.begin(), mapped.end(), [](const std::string& file) {
+        return file.find("libSDL2") != std::string::npos;
+    });
+}
+
 // The window's title in _NET_WM_NAME, as UTF-8, and its fixed size, the
 // description's, with minimum and maximum size hints that keep it so.
 inline void expect_title_and_fixed_size(window_kit::XClient& client, window_kit::WindowId window)
