@@ -48,7 +48,10 @@ async function measure(browser, address) {
   const latencies = [];
   for (let i = 0; i < moves; i++) {
     const drawsBefore = await tab.evaluate(() => window.squareCounts.draws);
-    await tab.mouse.move(box.x + 10 + ((i * 37) % 600), box.y + 10 + ((i * 53) % 450));
+    // Each move to another point inside the canvas, whatever its size.
+    const x = 1 + ((i * 37) % Math.max(1, Math.floor(box.width) - 2));
+    const y = 1 + ((i * 53) % Math.max(1, Math.floor(box.height) - 2));
+    await tab.mouse.move(box.x + x, box.y + y);
     await tab.waitForFunction((n) => window.squareCounts.draws > n, { timeout: 5000 }, drawsBefore);
     latencies.push(
       await tab.evaluate((n) => {

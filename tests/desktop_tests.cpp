@@ -225,7 +225,14 @@ TEST(Desktop, MovingTheWindowKeepsThePicture)
     ASSERT_NE(window, 0u) << evidence(run);
     const bool moves = run.desktop().traits().move;
     const auto [x, y] = run.client().position(window);
-    run.client().request_move(window, x + 100, y + 50);
+    // A step towards the middle of the screen, a quarter of the room there is
+    // around a window of any size, so that it stays wholly on the screen.
+    const auto step = [](int at, int size, int screen, int most) {
+        const int length = std::clamp((screen - size) / 4, 1, most);
+        return at + size / 2 < screen / 2 ? length : -length;
+    };
+    run.client().request_move(window, x + step(x, window_width, screen_width, 100),
+                              y + step(y, window_height, screen_height, 50));
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(moves ? 5000 : 500);
     while (run.client().position(window) == std::make_pair(x, y) &&
