@@ -1,6 +1,7 @@
 #!/bin/bash
 # Holds debian/ to the build: the source and binary package are named as the
-# project is, debian/changelog's version is the project's, and the package's
+# project is, its holder and contact are the build's, debian/changelog's
+# version is the project's, and the package's
 # description is the build's (tests/CMakeLists.txt writes it, as debian/control
 # must have it, to BUILD_DIR/debian-description; the lines may break where
 # they like).
@@ -45,4 +46,13 @@ awk -v holder="$holder" '
     /^Copyright:/ && files ~ /^Files: (\*|data\/)/ && substr($0, 12) != holder { print FILENAME ": " $0; bad = 1 }
     END { exit bad }' "$copyright" >&2 ||
     problem "debian/copyright names another holder than the build's \"$holder\" (PROGRAM_COPYRIGHT in CMakeLists.txt)"
+# Whom the packages name: the build's contact, as maintainer, as the
+# changelog's signer and as upstream contact.
+contact=$(cat "$build/contact")
+[ "$(sed -n 's/^Maintainer: //p' "$control")" = "$contact" ] ||
+    problem "debian/control's Maintainer is not the build's contact \"$contact\" (PROGRAM_CONTACT in CMakeLists.txt)"
+[ "$(dpkg-parsechangelog -l "$changelog" -SMaintainer)" = "$contact" ] ||
+    problem "debian/changelog is signed by another than the build's contact \"$contact\""
+[ "$(sed -n 's/^Upstream-Contact: //p' "$copyright")" = "$contact" ] ||
+    problem "debian/copyright's Upstream-Contact is not the build's contact \"$contact\""
 exit "$failed"

@@ -114,6 +114,19 @@ build
 [ "$(cat build/quick/program-path)" = "$clone/build/quick/mygame" ] ||
     fail "the build says the program is $(cat build/quick/program-path), not $clone/build/quick/mygame"
 
+# What the packages carry name the user: the template's name stays only in
+# the notice that the licence asks to keep.
+cmake --install build/quick --prefix "$work/installed" >"$work/install.log" 2>&1 || {
+    cat "$work/install.log" >&2
+    fail "the result does not install"
+}
+left=$(cd "$work/installed" && find . -type f | while read -r file; do
+    case "$file" in *.gz) zcat "$file" ;; *) cat "$file" ;; esac | grep -a -n -i square | sed "s|^|$file:|"
+done)
+left+=$(grep -n -i square debian/control debian/changelog debian/copyright | grep -v ' 2026 The square developers$')
+[ -z "$left" ] || fail "the program made someone's own still names square:
+$left"
+
 # The quick labels and every desktop's.
 mapfile -t desktops < <(python3 -c 'import json, sys; print("\n".join(json.load(open(sys.argv[1]))["desktops"]))' \
     run_kit/desktops.json)
