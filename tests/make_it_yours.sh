@@ -1,20 +1,23 @@
 #!/bin/bash
 # Follows docs/make-it-yours.md in a scratch clone of the committed project:
-# runs its sh blocks as they stand, section by section (a new name, title,
-# background, size, second source file, a key that ends the program and one
-# that changes the picture), then builds the result and runs the suite on it:
+# runs its sh blocks section by section (a new name, title, background, size,
+# second source file, a key that ends the program and one that changes the
+# picture), with values of its own in place of the page's examples, drawn
+# from a seed that it prints (tests/make_it_yours_values.py; --seed N repeats
+# a run, --seed 0 keeps the page's own), then builds the result and runs the
+# suite on it:
 # the labels of scripts/test --quick, the desktops and Wayland, and, where
 # their builds are given, Windows and the web page. Then it makes, one at a
 # time, the mistakes the description is there to catch (a wrong colour, size,
 # key or order of set-up calls in the program alone), and expects the default
 # runtime's tests to fail on each, naming the description.
-#   tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--web BROWSER_DRIVERS]
+#   tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--web BROWSER_DRIVERS] [--seed N]
 # Exits with 77 (skipped) when the checkout is no longer the program the
 # page starts from.
 set -euo pipefail
 
 usage() {
-    echo "usage: tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--web BROWSER_DRIVERS]" >&2
+    echo "usage: tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--web BROWSER_DRIVERS] [--seed N]" >&2
     exit 2
 }
 { [ $# -ge 2 ] && [ "${1#-}" = "$1" ] && [ "${2#-}" = "$2" ]; } || usage
@@ -23,10 +26,12 @@ work=$2
 shift 2
 windows=false
 drivers=
+seed=$(((RANDOM << 15 | RANDOM) + 1))
 while [ $# -gt 0 ]; do
     case "$1:${2:-}" in
     --windows:*) windows=true && shift ;;
     --web:?*) drivers=$2 && shift 2 ;;
+    --seed:[0-9]*) seed=$2 && shift 2 ;;
     *) usage ;;
     esac
 done
@@ -58,6 +63,51 @@ awk -v steps="$work/steps" '
     /^```$/ { on = 0; next }
     on { print > file }' docs/make-it-yours.md
 [ -n "$(ls "$work/steps")" ] || fail "docs/make-it-yours.md has no sh blocks"
+# The page's examples, and this run's values in their place.
+title='My "game" \xE2\x80\x94 mine'
+title_literal='My \"game\" \xE2\x80\x94 mine'
+width=800
+height=600
+background_c='0.2f, 0.2f, 0.2f'
+background_log='0.2, 0.2, 0.2'
+ending_key=Escape
+ending_sdl=SDLK_ESCAPE
+picture=mirrored
+if [ "$seed" != 0 ]; then
+    values=$(python3 "$source/tests/make_it_yours_values.py" "$seed")
+    eval "$values"
+fi
+echo "tests/make_it_yours.sh: seed $seed (--seed $seed repeats this run): the title $title, $width x $height, background $background_log, the key $ending_key ends it, the second picture is $picture"
+# Each example must stand in the page's commands, in the section that sets it.
+python3 - "$work/steps" "$title_literal" "$width" "$height" "$background_c" "$background_log" \
+    "$ending_key" "$ending_sdl" "$picture" <<'END'
+import os, sys
+steps, title, width, height, background_c, background_log, key, sdl_key, picture = sys.argv[1:]
+sed = lambda text: text.replace("\\", "\\\\").replace("/", "\\/").replace("&", "\\&")
+changes = {
+    "The title": [(sed('My \\"game\\" \\xE2\\x80\\x94 mine'), sed(title)),
+                  ("the em dash is the three bytes 0xE2 0x80 0x94", "non-ASCII bytes as escapes")],
+    "A background colour": [("0.2f, 0.2f, 0.2f", background_c), ("0.2, 0.2, 0.2", background_log)],
+    "Another size": [("= 800;", "= %s;" % width), ("= 600;", "= %s;" % height),
+                            ("(800, 600, 32", "(%s, %s, 32" % (width, height))],
+    "A key that ends it": [("SDLK_ESCAPE", sdl_key), ('"Escape": ', '"%s": ' % key)],
+    "A key that changes the picture": [('"mirrored"', '"%s"' % picture)],
+}
+found = set()
+for name in sorted(os.listdir(steps)):
+    path = os.path.join(steps, name)
+    text = open(path, encoding="utf-8").read()
+    section = text.splitlines()[0][2:]
+    for example, value in changes.get(section, []):
+        if example in text:
+            found.add((section, example))
+            text = text.replace(example, value)
+    open(path, "w", encoding="utf-8").write(text)
+for section, pairs in changes.items():
+    for example, _ in pairs:
+        if (section, example) not in found:
+            sys.exit(f'tests/make_it_yours.sh: the example {example} is no longer in "{section}" of docs/make-it-yours.md')
+END
 for step in "$work/steps"/*.sh; do
     section=$(sed -n '1s/^# //p' "$step")
     before=$(git status --porcelain && git diff)
@@ -121,9 +171,10 @@ cmake --install build/quick --prefix "$work/installed" >"$work/install.log" 2>&1
     fail "the result does not install"
 }
 left=$(cd "$work/installed" && find . -type f | while read -r file; do
-    case "$file" in *.gz) zcat "$file" ;; *) cat "$file" ;; esac | grep -a -n -i square | sed "s|^|$file:|"
+    case "$file" in *.gz) zcat "$file" ;; *) cat "$file" ;; esac | { grep -a -n -i square || true; } |
+        sed "s|^|$file:|"
 done)
-left+=$(grep -n -i square debian/control debian/changelog debian/copyright | grep -v ' 2026 The square developers$')
+left+=$(grep -n -i square debian/control debian/changelog debian/copyright | { grep -v ' 2026 The square developers$' || true; })
 [ -z "$left" ] || fail "the program made someone's own still names square:
 $left"
 
@@ -142,7 +193,7 @@ done
     grep -E 'tests passed|\*\*\*|Failed' "$work/tests.log" | tail -n 40 >&2
     fail "the suite fails on the program made someone's own (the whole log: $work/tests.log)"
 }
-for wanted in 'Keys/EndingKey.EndsTheProgramWithStatus0/Escape' 'Keys/PictureKey.ChangesThePictureAtItsPress/space'; do
+for wanted in "Keys/EndingKey.EndsTheProgramWithStatus0/$ending_key" 'Keys/PictureKey.ChangesThePictureAtItsPress/space'; do
     grep -q "$wanted .* Passed" "$work/tests.log" || fail "no test checked $wanted, as the description says"
 done
 passed=$(grep -c ' Passed ' "$work/tests.log")
@@ -152,10 +203,10 @@ git add -A
 git -c user.name=test -c user.email=test@example.invalid commit -qm "Made mine"
 mistakes=(
     "a wrong colour|src/draw.cpp|s/^constexpr GLubyte left_colour\[\] = {0, 0, 255};$/constexpr GLubyte left_colour[] = {0, 0, 200};/"
-    "a wrong size|src/main.cpp|s/^constexpr int window_width = 800;$/constexpr int window_width = 640;/"
-    "a wrong key that ends it|src/main.cpp|s/SDLK_ESCAPE/SDLK_q/"
+    "a wrong size|src/main.cpp|s/^constexpr int window_width = $width;$/constexpr int window_width = $((width + 1));/"
+    "a wrong key that ends it|src/main.cpp|s/$ending_sdl/SDLK_F12/"
     "the picture changed at the key's release|src/main.cpp|s/^        if (event.type == SDL_KEYDOWN \&\& event.key.keysym.sym == SDLK_SPACE) {$/        if (event.type == SDL_KEYUP \&\& event.key.keysym.sym == SDLK_SPACE) {/"
-    "the clear colour set after the clear|src/main.cpp|/^    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);$/d; s/^        glClear(GL_COLOR_BUFFER_BIT);$/&\n        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);/"
+    "the clear colour set after the clear|src/main.cpp|/^    glClearColor($background_c, 1.0f);$/d; s/^        glClear(GL_COLOR_BUFFER_BIT);$/&\n        glClearColor($background_c, 1.0f);/"
 )
 for mistake in "${mistakes[@]}"; do
     IFS='|' read -r what file edit <<<"$mistake"
@@ -170,4 +221,4 @@ for mistake in "${mistakes[@]}"; do
     git checkout -q -- .
 done
 build
-echo "docs/make-it-yours.md, followed as it stands: $passed tests pass on mygame, and each of ${#mistakes[@]} mistakes fails one naming description.json"
+echo "docs/make-it-yours.md, followed with the values of seed $seed: $passed tests pass on mygame, and each of ${#mistakes[@]} mistakes fails one naming description.json"

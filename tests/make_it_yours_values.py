@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""The values that tests/make_it_yours.sh puts in the page's commands in place
+of the page's own examples, drawn from a seed, so that a failure can be
+repeated: a title with characters beyond Latin-1 and a quote, a window size
+in either orientation, a background, a second picture whose name sorts before
+the first's, and a key that ends the program. Prints them as shell
+assignments.
+
+    make_it_yours_values.py SEED
+"""
+
+import random
+import shlex
+import sys
+
+if len(sys.argv) != 2 or not sys.argv[1].isdigit():
+    sys.exit("usage: tests/make_it_yours_values.py SEED")
+draw = random.Random(int(sys.argv[1]))
+
+words = ["Mon", "jeu", "Ελλάδα", "Привет", "日本語", "ça", "Zoë", "œuvre", "café", "Ωmega",
+         "naïve", "⭐", "3D", "A1", "b4", "ε"]
+picked = draw.sample(words, 3)
+if not any(ord(ch) > 0xFF for word in picked for ch in word):
+    picked[0] = draw.choice(["Ελλάδα", "Привет", "日本語", "œuvre", "Ωmega", "⭐"])
+picked.insert(draw.randrange(len(picked) + 1), '"' + draw.choice(["quoted", "ein", "x"]) + '"')
+title = " ".join(picked)
+
+
+def c_literal(text):
+    """The title as the inside of a C string literal, as the page asks:
+    UTF-8 bytes beyond ASCII as \\x escapes, a literal ended and another begun
+    where a hex digit follows one."""
+    out = ""
+    after_escape = False
+    for ch in text:
+        if ord(ch) > 0x7F:
+            out += "".join("\\x%02X" % byte for byte in ch.encode("utf-8"))
+            after_escape = True
+            continue
+        if after_escape and ch in "0123456789abcdefABCDEF":
+            out += '" "'
+        out += {'"': '\\"', "\\": "\\\\"}.get(ch, ch)
+        after_escape = False
+    return out
+
+
+if draw.random() < 0.5:
+    width = draw.randrange(320, 801)
+    height = draw.randrange(200, min(600, width - 1) + 1)
+else:
+    height = draw.randrange(320, 721)
+    width = draw.randrange(200, height)
+channels = [draw.choice([0.1, 0.15, 0.25, 0.3, 0.35, 0.45, 0.5, 0.55]) for _ in range(3)]
+ending = draw.choice([("Escape", "SDLK_ESCAPE"), ("q", "SDLK_q")])
+picture = draw.choice(["alternate", "b-side", "flipped", "mirror-image", "reversed"])
+
+values = {
+    "title": title,
+    "title_literal": c_literal(title),
+    "width": str(width),
+    "height": str(height),
+    # As the program writes them, and as the call log writes them (%g).
+    "background_c": ", ".join("%gf" % channel for channel in channels),
+    "background_log": ", ".join("%g" % channel for channel in channels),
+    "ending_key": ending[0],
+    "ending_sdl": ending[1],
+    "picture": picture,
+}
+for name, value in values.items():
+    print(f"{name}={shlex.quote(value)}")
