@@ -30,6 +30,7 @@ if (!pageFolder || !referencePage || !jsonPath || !(runs >= 1) || !pictureCheck)
   process.exit(2);
 }
 const moves = 30;
+const view = { width: 1024, height: 768 };
 const idleMs = 2000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -37,7 +38,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function measure(browser, address) {
   const context = await browser.createBrowserContext();
   const tab = await context.newPage();
-  await tab.setViewport({ width: 1024, height: 768, deviceScaleFactor: 1 });
+  await tab.setViewport({ width: view.width, height: view.height, deviceScaleFactor: 1 });
   await tab.goto(address, { waitUntil: 'load' });
   await tab.waitForFunction(() => window.squareCounts.draws > 0, { timeout: 20000 });
   const firstDraw = await tab.evaluate(() => window.squareCounts.drawTimes[0]);
@@ -48,10 +49,15 @@ async function measure(browser, address) {
   const latencies = [];
   for (let i = 0; i < moves; i++) {
     const drawsBefore = await tab.evaluate(() => window.squareCounts.draws);
-    // Each move to another point inside the canvas, whatever its size.
-    const x = 1 + ((i * 37) % Math.max(1, Math.floor(box.width) - 2));
-    const y = 1 + ((i * 53) % Math.max(1, Math.floor(box.height) - 2));
-    await tab.mouse.move(box.x + x, box.y + y);
+    // Each move to another point of the canvas that the view shows, whatever
+    // the canvas's size.
+    const left = Math.max(box.x, 0);
+    const top = Math.max(box.y, 0);
+    const width = Math.min(box.x + box.width, view.width) - left;
+    const height = Math.min(box.y + box.height, view.height) - top;
+    const x = 1 + ((i * 37) % Math.max(1, Math.floor(width) - 2));
+    const y = 1 + ((i * 53) % Math.max(1, Math.floor(height) - 2));
+    await tab.mouse.move(left + x, top + y);
     await tab.waitForFunction((n) => window.squareCounts.draws > n, { timeout: 5000 }, drawsBefore);
     latencies.push(
       await tab.evaluate((n) => {
