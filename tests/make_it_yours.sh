@@ -64,7 +64,7 @@ awk -v steps="$work/steps" '
     on { print > file }' docs/make-it-yours.md
 [ -n "$(ls "$work/steps")" ] || fail "docs/make-it-yours.md has no sh blocks"
 # The page's examples, and this run's values in their place.
-title='My "game" \xE2\x80\x94 mine'
+title='My "game" — mine'
 title_literal='My \"game\" \xE2\x80\x94 mine'
 width=800
 height=600
@@ -89,7 +89,7 @@ changes = {
                   ("the em dash is the three bytes 0xE2 0x80 0x94", "non-ASCII bytes as escapes")],
     "A background colour": [("0.2f, 0.2f, 0.2f", background_c), ("0.2, 0.2, 0.2", background_log)],
     "Another size": [("= 800;", "= %s;" % width), ("= 600;", "= %s;" % height),
-                            ("(800, 600, 32", "(%s, %s, 32" % (width, height))],
+                     ("(800, 600, 32", "(%s, %s, 32" % (width, height))],
     "A key that ends it": [("SDLK_ESCAPE", sdl_key), ('"Escape": ', '"%s": ' % key)],
     "A key that changes the picture": [('"mirrored"', '"%s"' % picture)],
 }
