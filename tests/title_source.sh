@@ -21,11 +21,14 @@ fail() {
 }
 
 title_line='^constexpr char window_title\[\] = .*;$'
-# A fresh copy of the project, without its builds and history, in $copy.
+# A fresh copy of the project, without its builds and history, in $copy (a
+# file that changes as it is read, such as a log written in the checkout, is
+# tar's status 1, and harmless).
 fresh_copy() {
     copy=$work/$1
     mkdir "$copy"
-    tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+    { tar -C "$source" --exclude=./build --exclude=./.git --warning=no-file-changed -cf - . || [ $? -eq 1 ]; } |
+        tar -C "$copy" -xf -
     grep -q "$title_line" "$copy/src/main.cpp" || fail "src/main.cpp has no window_title line"
 }
 configure() {

@@ -15,8 +15,10 @@ set -euo pipefail
 source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The project without its builds and history.
-tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$work" -xf -
+# The project without its builds and history. A file that changes as it is
+# read (a log written in the checkout, say) is tar's status 1, and harmless.
+{ tar -C "$source" --exclude=./build --exclude=./.git --warning=no-file-changed -cf - . || [ $? -eq 1 ]; } |
+    tar -C "$work" -xf -
 first_call='^[[:space:]]*gl[A-Z][A-Za-z0-9]*\('
 program=$(grep -l -E "$first_call" "$work"/src/*.cpp | head -n 1) || true
 [ -n "$program" ] || {
