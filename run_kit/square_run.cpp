@@ -212,11 +212,11 @@ std::string SquareRun::expect_picture(const std::string& name, const std::string
         const auto swapped = [](const CallLog& log) {
             return log.events.size() > (log.mid_frame ? 1U : 0U);
         };
-        const CallLog log = wait_for(swapped, first_frame_timeout);
-        if (!log.problem.empty()) {
-            return "the call log is not the description's: " + log.problem;
+        const CallLog first = wait_for(swapped, first_frame_timeout);
+        if (!first.problem.empty()) {
+            return "the call log is not the description's: " + first.problem;
         }
-        if (!swapped(log)) {
+        if (!swapped(first)) {
             return "no frame was drawn and swapped in " +
                    std::to_string(first_frame_timeout.count() / 1000) + " s";
         }
