@@ -63,51 +63,12 @@ awk -v steps="$work/steps" '
     /^```$/ { on = 0; next }
     on { print > file }' docs/make-it-yours.md
 [ -n "$(ls "$work/steps")" ] || fail "docs/make-it-yours.md has no sh blocks"
-# The page's examples, and this run's values in their place.
-title='My "game" — mine'
-title_literal='My \"game\" \xE2\x80\x94 mine'
-width=800
-height=600
-background_c='0.2f, 0.2f, 0.2f'
-background_log='0.2, 0.2, 0.2'
-ending_key=Escape
-ending_sdl=SDLK_ESCAPE
-picture=mirrored
-if [ "$seed" != 0 ]; then
-    values=$(python3 "$source/tests/make_it_yours_values.py" "$seed")
-    eval "$values"
-fi
+# This run's values, in place of the page's examples in its commands; the
+# helper prints them as assignments to these names.
+title='' width='' height='' background_c='' background_log='' ending_key='' ending_sdl='' picture=''
+values=$(python3 "$source/tests/make_it_yours_values.py" "$seed" "$work/steps")
+eval "$values"
 echo "tests/make_it_yours.sh: seed $seed (--seed $seed repeats this run): the title $title, $width x $height, background $background_log, the key $ending_key ends it, the second picture is $picture"
-# Each example must stand in the page's commands, in the section that sets it.
-python3 - "$work/steps" "$title_literal" "$width" "$height" "$background_c" "$background_log" \
-    "$ending_key" "$ending_sdl" "$picture" <<'END'
-import os, sys
-steps, title, width, height, background_c, background_log, key, sdl_key, picture = sys.argv[1:]
-sed = lambda text: text.replace("\\", "\\\\").replace("/", "\\/").replace("&", "\\&")
-changes = {
-    "The title": [(sed('My \\"game\\" \\xE2\\x80\\x94 mine'), sed(title)),
-                  ("the em dash is the three bytes 0xE2 0x80 0x94", "non-ASCII bytes as escapes")],
-    "A background colour": [("0.2f, 0.2f, 0.2f", background_c), ("0.2, 0.2, 0.2", background_log)],
-    "Another size": [("= 800;", "= %s;" % width), ("= 600;", "= %s;" % height),
-                     ("(800, 600, 32", "(%s, %s, 32" % (width, height))],
-    "A key that ends it": [("SDLK_ESCAPE", sdl_key), ('"Escape": ', '"%s": ' % key)],
-    "A key that changes the picture": [('"mirrored"', '"%s"' % picture)],
-}
-found = set()
-for name in sorted(os.listdir(steps)):
-    path = os.path.join(steps, name)
-    text = open(path, encoding="utf-8").read()
-    section = text.splitlines()[0][2:]
-    for example, value in changes.get(section, []):
-        if example in text:
-            found.add((section, example))
-            text = text.replace(example, value)
-    open(path, "w", encoding="utf-8").write(text)
-for section, pairs in changes.items():
-    for example, _ in pairs:
-        if (section, example) not in found:
-            sys.exit(f'tests/make_it_yours.sh: the example {example} is no longer in "{section}" of docs/make-it-yours.md')
-END
 for step in "$work/steps"/*.sh; do
     section=$(sed -n '1s/^# //p' "$step")
     before=$(git status --porcelain && git diff)

@@ -2,21 +2,38 @@
 """The values that tests/make_it_yours.sh puts in the page's commands in place
 of the page's own examples, drawn from a seed, so that a failure can be
 repeated: a title with characters beyond Latin-1 and a quote, a window size,
-a background, a second picture whose name sorts before
-the first's, and a key that ends the program. Prints them as shell
-assignments.
+a background, a second picture whose name sorts before the first's, and a key
+that ends the program; seed 0 keeps the page's examples. Prints them as shell
+assignments; given the folder of the page's commands, one file a block, each
+headed by its section's name, it also puts them in place of the examples
+there, each of which must stand in its section.
 
-    make_it_yours_values.py SEED
+    make_it_yours_values.py SEED [STEPS_DIR]
 """
 
+import os
 import random
 import shlex
 import sys
 
-if len(sys.argv) != 2 or not sys.argv[1].isdigit():
-    print("usage: tests/make_it_yours_values.py SEED", file=sys.stderr)
+if len(sys.argv) not in (2, 3) or not sys.argv[1].isdigit():
+    print("usage: tests/make_it_yours_values.py SEED [STEPS_DIR]", file=sys.stderr)
     sys.exit(2)
-draw = random.Random(int(sys.argv[1]))
+seed = int(sys.argv[1])
+draw = random.Random(seed)
+
+# The page's own examples.
+examples = {
+    "title": 'My "game" \u2014 mine',
+    "title_literal": 'My \\"game\\" \\xE2\\x80\\x94 mine',
+    "width": "800",
+    "height": "600",
+    "background_c": "0.2f, 0.2f, 0.2f",
+    "background_log": "0.2, 0.2, 0.2",
+    "ending_key": "Escape",
+    "ending_sdl": "SDLK_ESCAPE",
+    "picture": "mirrored",
+}
 
 words = ["Mon", "jeu", "Ελλάδα", "Привет", "日本語", "ça", "Zoë", "œuvre", "café", "Ωmega",
          "naïve", "⭐", "3D", "A1", "b4", "ε"]
@@ -71,6 +88,45 @@ values = {
     "ending_key": ending[0],
     "ending_sdl": ending[1],
     "picture": picture,
-}
+} if seed else examples
+
+if len(sys.argv) == 3:
+    # Where each example stands in the page's commands: the section, the text
+    # there, and this run's text in its place.
+    def sed(text):
+        return text.replace("\\", "\\\\").replace("/", "\\/").replace("&", "\\&")
+
+    def both(name, form="%s"):
+        return (form % examples[name], form % values[name])
+
+    changes = {
+        "The title": [(sed(examples["title_literal"]), sed(values["title_literal"])),
+                      ("the em dash is the three bytes 0xE2 0x80 0x94", "non-ASCII bytes as escapes")],
+        "A background colour": [both("background_c"), both("background_log")],
+        "Another size": [both("width", "= %s;"), both("height", "= %s;"),
+                         ("(%s, %s, 32" % (examples["width"], examples["height"]),
+                          "(%s, %s, 32" % (values["width"], values["height"]))],
+        "A key that ends it": [both("ending_sdl"), both("ending_key", '"%s": ')],
+        "A key that changes the picture": [both("picture", '"%s"')],
+    }
+    steps = sys.argv[2]
+    found = set()
+    for name in sorted(os.listdir(steps)):
+        path = os.path.join(steps, name)
+        with open(path, encoding="utf-8") as step:
+            text = step.read()
+        section = text.splitlines()[0][2:]
+        for example, value in changes.get(section, []):
+            if example in text:
+                found.add((section, example))
+                text = text.replace(example, value)
+        with open(path, "w", encoding="utf-8") as step:
+            step.write(text)
+    for section, pairs in changes.items():
+        for example, _ in pairs:
+            if (section, example) not in found:
+                sys.exit(f'tests/make_it_yours_values.py: the example {example} is no longer in "{section}" '
+                         "of docs/make-it-yours.md")
+
 for name, value in values.items():
     print(f"{name}={shlex.quote(value)}")
