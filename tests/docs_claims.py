@@ -284,9 +284,9 @@ def check_statuses(root, problems):
     # tests/script_usage.sh holds every command to (an argument), and the
     # program's 0 and 1. The words from a status of the capture's or the
     # usage's up to the next status or the sentence's end say what it is.
-    meanings = {int(status): name[:-len("_status")].split("_")[-1]
-                for name, status in re.findall(r"constexpr int (\w+_status) = (\d+);", capture)}
-    for name, status in re.findall(r"constexpr int (\w+_status) = (\d+);", capture):
+    capture_statuses = re.findall(r"constexpr int (\w+_status) = (\d+);", capture)
+    meanings = {int(status): name[:-len("_status")].split("_")[-1] for name, status in capture_statuses}
+    for name, status in capture_statuses:
         if f"status {status}" not in readme:
             problems.append(f"README.md: the capture's {name} ({status}) is not among scripts/run's statuses")
     usage = re.search(r"expect_usage (\d+) stderr", read(root, "tests/script_usage.sh"))
