@@ -12,14 +12,15 @@ file(READ ${desktops_file} desktops_json)
 
 set(desktop_strings start display runtimes maximise fullscreen resize tile screen)
 set(desktop_booleans slow_start frames close move composited)
-set(desktop_choices_start openbox weston sway xfwm4 i3 kwin-x11 kwin-wayland mutter)
+set(desktop_choices_start openbox weston sway xfwm4 i3 kwin-x11 kwin-wayland mutter gnome-shell
+    plasma)
 set(desktop_choices_display xvfb xwayland wayland)
 set(desktop_choices_runtimes all default)
 set(desktop_choices_maximise keeps grants)
 set(desktop_choices_fullscreen keeps grants)
 set(desktop_choices_resize keeps grants)
 set(desktop_choices_tile none grants)
-set(desktop_choices_screen exact upscaled unread)
+set(desktop_choices_screen exact upscaled resampled unread)
 
 string(JSON desktop_count ERROR_VARIABLE error LENGTH "${desktops_json}" desktops)
 if(error)

@@ -4,12 +4,18 @@
 #include "settings.h"
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -24,11 +30,13 @@ namespace
 
 // Waits for `line` in a file that a server writes, and returns what follows
 // it up to the end of that line; empty if `server` ends or `timeout` passes.
-std::string wait_for_line(ChildProcess& server, const std::string& path, const std::string& line,
-                          std::chrono::milliseconds timeout)
+std::string wait_for_line(
+    ChildProcess& server, const std::string& path, const std::string& line,
+    std::chrono::milliseconds timeout, const std::function<void()>& each_poll = [] {})
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline && server.running()) {
+        each_poll();
         const std::string text = read_file(path);
         if (const auto start = text.find(line); start != std::string::npos) {
             const auto end = text.find('\n', start);
@@ -53,6 +61,83 @@ bool wait_for_file(ChildProcess& server, const std::string& path, std::chrono::m
     }
     return false;
 }
+
+// gnome-shell 43 forks children with a set-up function of its own, which
+// runs in the child before exec: its start of ibus-daemon, at start-up. A
+// fork can catch another of the shell's threads holding a lock of GLib's
+// type system, and the child then waits for that lock for ever while the
+// shell waits for the child (its Xwayland clients wait with it). A child
+// that still runs the shell's own program, with its one thread waiting on a
+// futex twice in a row, is that: no thread is left in it to wake it. It is
+// ended, which the shell takes as a child that failed to start, and the
+// shell goes on.
+class ForkDeadlockBreaker
+{
+  public:
+    explicit ForkDeadlockBreaker(pid_t shell) : shell_(shell) {}
+    void check()
+    {
+        std::set<pid_t> waiting;
+        const std::string program = program_of(shell_);
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            const pid_t child = std::stoi(name);
+            if (parent_of(child) == shell_ && program_of(child) == program &&
+                waits_on_a_futex_alone(child)) {
+                waiting.insert(child);
+            }
+        }
+        for (const pid_t child : waiting) {
+            if (waiting_.count(child) != 0 && kill(child, SIGKILL) == 0) {
+                std::cerr << "gnome-shell's child " << child
+                          << " was stuck on a lock taken before its fork; it was ended\n";
+            }
+        }
+        waiting_ = waiting;
+    }
+
+  private:
+    static std::string program_of(pid_t pid)
+    {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    }
+    static pid_t parent_of(pid_t pid)
+    {
+        // The state and parent follow the command's closing parenthesis.
+        const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        return parent;
+    }
+    static bool waits_on_a_futex_alone(pid_t pid)
+    {
+        const std::string proc = "/proc/" + std::to_string(pid);
+        if (read_file(proc + "/status").find("\nThreads:\t1\n") == std::string::npos) {
+            return false;
+        }
+        // The system call it is blocked in: futex, with FUTEX_WAIT or
+        // FUTEX_WAIT_BITSET, private or not.
+        std::istringstream call(read_file(proc + "/syscall"));
+        std::string number;
+        std::string address;
+        std::string operation;
+        call >> number >> address >> operation;
+        if (number != std::to_string(SYS_futex) || operation.empty()) {
+            return false;
+        }
+        const unsigned long wait = std::stoul(operation, nullptr, 16) & 127;
+        return wait == 0 || wait == 9;
+    }
+
+    pid_t shell_;
+    std::set<pid_t> waiting_;
+};
 
 // A window or compositing manager's environment, with the slow start
 // preloaded when the run asks for one (see settings.h).
@@ -99,7 +184,9 @@ Desktop::Desktop(std::string kind, std::chrono::milliseconds timeout)
         {"i3", &Desktop::start_i3},
         {"kwin-x11", &Desktop::start_kwin_x11},
         {"kwin-wayland", &Desktop::start_kwin_wayland},
+        {"plasma", &Desktop::start_kwin_wayland},
         {"mutter", &Desktop::start_mutter},
+        {"gnome-shell", &Desktop::start_mutter},
     };
     if (kind_ == "bare") {
         start_bare(timeout);
@@ -163,15 +250,32 @@ std::unique_ptr<ChildProcess> Desktop::start_part(const std::string& path,
 // with it.
 void Desktop::start_session_bus(std::chrono::milliseconds timeout)
 {
-    const std::string socket = directory_.path() + "/session-bus";
-    session_bus_ =
+    start_bus("session bus", "DBUS_SESSION_BUS_ADDRESS", timeout);
+}
+
+// A system bus of its own as well, for a shell: it asks the system bus for
+// the login manager, the accounts and the network, and the machine's own
+// would answer for the machine's real seats and users. On this one nothing
+// answers, as on a machine without those services.
+void Desktop::start_system_bus(std::chrono::milliseconds timeout)
+{
+    start_bus("system bus", "DBUS_SYSTEM_BUS_ADDRESS", timeout);
+}
+
+void Desktop::start_bus(const std::string& name, const std::string& variable,
+                        std::chrono::milliseconds timeout)
+{
+    std::string file = name;
+    std::replace(file.begin(), file.end(), ' ', '-');
+    const std::string socket = directory_.path() + "/" + file;
+    bus_parts_.push_back(
         start_part("/usr/bin/dbus-daemon",
                    {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket},
-                   isolated(), "session-bus");
-    if (!wait_for_file(*session_bus_, socket, timeout)) {
-        fail("its session bus did not start", session_bus_.get());
+                   isolated(), file));
+    if (!wait_for_file(*bus_parts_.back(), socket, timeout)) {
+        fail("its " + name + " did not start", bus_parts_.back().get());
     }
-    buses_["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket;
+    buses_[variable] = "unix:path=" + socket;
 }
 
 void Desktop::start_xvfb(std::chrono::milliseconds timeout)
@@ -352,7 +456,11 @@ void Desktop::start_kwin_x11(std::chrono::milliseconds timeout)
 void Desktop::start_kwin_wayland(std::chrono::milliseconds timeout)
 {
     const std::string& dir = directory_.path();
+    const bool plasma = traits_.start == "plasma";
     start_session_bus(timeout);
+    if (plasma) {
+        start_system_bus(timeout);
+    }
     mkdir((dir + "/kwin").c_str(), 0755);
     const std::string kwin = dir + "/kwin/kwin_wayland";
     std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
@@ -362,11 +470,19 @@ void Desktop::start_kwin_wayland(std::chrono::milliseconds timeout)
     std::ofstream(session) << "#!/bin/sh\necho \"$DISPLAY\" >'" << display_file << ".new'\nmv '"
                            << display_file << ".new' '" << display_file << "'\nexec sleep 86400\n";
     std::filesystem::permissions(session, std::filesystem::perms::owner_all);
+    // At a scale above 1, its virtual output has that many device pixels to
+    // the logical one. Where the table reads its screen, it lets any client
+    // of its bus read it.
+    Environment environment = with_slow_start(isolated());
+    if (traits_.screen != "unread") {
+        environment["KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"] = "1";
+    }
     compositor_ = start_part(kwin,
                              {"--virtual", "--xwayland", "--socket", "square-kwin", "--width",
-                              std::to_string(screen_width), "--height",
-                              std::to_string(screen_height), "--exit-with-session", session},
-                             with_slow_start(isolated()), "kwin_wayland");
+                              std::to_string(screen_width * traits_.scale), "--height",
+                              std::to_string(screen_height * traits_.scale), "--scale",
+                              std::to_string(traits_.scale), "--exit-with-session", session},
+                             environment, "kwin_wayland");
     if (!wait_for_file(*compositor_, display_file, timeout)) {
         fail("kwin_wayland did not start its session", compositor_.get());
     }
@@ -376,6 +492,53 @@ void Desktop::start_kwin_wayland(std::chrono::milliseconds timeout)
     }
     client_ = std::make_unique<XClient>(display_);
     wait_until_managed(*compositor_, timeout);
+    if (plasma) {
+        start_plasma_shell(timeout);
+    }
+}
+
+// Plasma's shell, plasmashell, on kwin_wayland as a Wayland client. As a
+// session does, its activity manager runs first: without it the shell
+// refuses to load. The shell is ready once it has put up its panel, asked
+// through its scripting interface on the bus.
+void Desktop::start_plasma_shell(std::chrono::milliseconds timeout)
+{
+    const std::string& dir = directory_.path();
+    Environment environment = isolated();
+    environment["WAYLAND_DISPLAY"] = "square-kwin";
+    environment["QT_QPA_PLATFORM"] = "wayland";
+    const auto bus = [&](const std::vector<std::string>& arguments) {
+        ChildProcess gdbus("/usr/bin/gdbus", arguments, environment, dir, "gdbus");
+        return gdbus.wait(timeout) == std::optional<int>(0) ? gdbus.standard_output() : "";
+    };
+    // The activity manager's program, as the bus would start it.
+    const std::string service =
+        read_file("/usr/share/dbus-1/services/org.kde.ActivityManager.service");
+    const size_t exec = service.find("\nExec=");
+    if (exec == std::string::npos) {
+        throw std::runtime_error("the " + kind_ + " desktop: kactivitymanagerd is not installed");
+    }
+    const std::string manager = service.substr(exec + 6, service.find('\n', exec + 1) - exec - 6);
+    shell_parts_.push_back(start_part(manager, {}, environment, "kactivitymanagerd"));
+    if (bus({"wait", "--session", "--timeout", std::to_string(timeout.count() / 1000 + 1),
+             "org.kde.ActivityManager"})
+            .empty() &&
+        !shell_parts_.back()->running()) {
+        fail("its activity manager did not start", shell_parts_.back().get());
+    }
+    shell_parts_.push_back(start_part("/usr/bin/plasmashell", {}, environment, "plasmashell"));
+    ChildProcess& shell = *shell_parts_.back();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (shell.running() && std::chrono::steady_clock::now() < deadline) {
+        const std::string panels = bus(
+            {"call", "--session", "--dest", "org.kde.plasmashell", "--object-path", "/PlasmaShell",
+             "--method", "org.kde.PlasmaShell.evaluateScript", "print(panels().length)"});
+        if (panels.rfind("('", 0) == 0 && panels.find("('0',)") == std::string::npos) {
+            return;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    fail("plasmashell did not put up its panel", &shell);
 }
 
 // GNOME's mutter, headless, on a virtual monitor: it starts an Xwayland of
@@ -383,29 +546,54 @@ void Desktop::start_kwin_wayland(std::chrono::milliseconds timeout)
 // folder. The desktop lets the user's later clients in without the key, as a
 // session does. At a scale above 1 the monitor has that many device pixels
 // to the logical one (mutter offers scale 2 only on a monitor that large),
-// set through its display configuration on the bus.
+// set through its display configuration on the bus. GNOME Shell is mutter
+// with the shell on top, started the same way, on buses of its own; it is
+// ready once it says it has started (see ForkDeadlockBreaker).
 void Desktop::start_mutter(std::chrono::milliseconds timeout)
 {
     const std::string& dir = directory_.path();
+    const bool shell = traits_.start == "gnome-shell";
+    const std::string name = shell ? "gnome-shell" : "mutter";
     start_session_bus(timeout);
+    if (shell) {
+        start_system_bus(timeout);
+    }
     Environment environment = with_slow_start(isolated());
     environment["GSETTINGS_BACKEND"] = "memory";
     const int scale = traits_.scale;
     compositor_ = start_part(
-        "/usr/bin/mutter",
+        "/usr/bin/" + name,
         {"--wayland-display=square-mutter", "--headless", "--wayland", "--virtual-monitor",
          std::to_string(screen_width * scale) + "x" + std::to_string(screen_height * scale)},
-        environment, "mutter");
-    const std::string number =
-        wait_for_line(*compositor_, dir + "/mutter.stderr", "Using public X11 display ", timeout);
+        environment, name);
+    const std::string number = wait_for_line(*compositor_, dir + "/" + name + ".stderr",
+                                             "Using public X11 display ", timeout);
     if (number.empty()) {
-        fail("mutter did not start its Xwayland", compositor_.get());
+        fail(name + " did not start its Xwayland", compositor_.get());
     }
     display_ = number.substr(0, number.find_first_of(", "));
     std::string authority;
     for (const auto& entry : std::filesystem::directory_iterator(dir + "/runtime")) {
         if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0) {
             authority = entry.path().string();
+        }
+    }
+    if (shell) {
+        ForkDeadlockBreaker breaker(compositor_->pid());
+        if (wait_for_line(*compositor_, dir + "/gnome-shell.stderr", "GNOME Shell started at",
+                          timeout, [&] { breaker.check(); })
+                .empty()) {
+            fail("gnome-shell did not finish its start-up", compositor_.get());
+        }
+        // It starts in its overview, as at a login; the user's first key or
+        // click leaves it, and so do the tests, through its own property.
+        ChildProcess gdbus("/usr/bin/gdbus",
+                           {"call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                            "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Set",
+                            "org.gnome.Shell", "OverviewActive", "<false>"},
+                           isolated(), dir, "gdbus");
+        if (gdbus.wait(timeout) != std::optional<int>(0)) {
+            fail("gnome-shell did not leave its overview", &gdbus);
         }
     }
     client_ = std::make_unique<XClient>(display_, authority);
@@ -499,6 +687,16 @@ std::optional<Image> Desktop::screenshot()
 {
     const std::string& dir = directory_.path();
     std::string path = dir + "/screenshot.png";
+    if (traits_.start == "gnome-shell" || traits_.start == "kwin-wayland" ||
+        traits_.start == "plasma") {
+        ChildProcess shooter(SHELL_SCREENSHOT_PROGRAM,
+                             {traits_.start == "gnome-shell" ? "gnome-shell" : "kwin", path},
+                             isolated(), dir, "shell_screenshot");
+        if (shooter.wait(20s) != std::optional<int>(0)) {
+            return std::nullopt;
+        }
+        return load_png(path);
+    }
     if (traits_.start == "sway") {
         ChildProcess grim("/usr/bin/grim", {path}, wayland_, dir, "grim");
         if (grim.wait(10s) != std::optional<int>(0)) {

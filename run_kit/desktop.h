@@ -99,6 +99,7 @@ class Desktop
     void start_i3(std::chrono::milliseconds timeout);
     void start_kwin_x11(std::chrono::milliseconds timeout);
     void start_kwin_wayland(std::chrono::milliseconds timeout);
+    void start_plasma_shell(std::chrono::milliseconds timeout);
     void start_mutter(std::chrono::milliseconds timeout);
     void set_mutter_scale(std::chrono::milliseconds timeout);
 
@@ -106,6 +107,9 @@ class Desktop
     // group of its own, waiting until the X server's window manager manages windows, and a failure.
     window_kit::Environment isolated() const;
     void start_session_bus(std::chrono::milliseconds timeout);
+    void start_system_bus(std::chrono::milliseconds timeout);
+    void start_bus(const std::string& name, const std::string& variable,
+                   std::chrono::milliseconds timeout);
     void start_xvfb(std::chrono::milliseconds timeout);
     std::unique_ptr<window_kit::ChildProcess> start_part(const std::string& path,
                                                          const std::vector<std::string>& arguments,
@@ -119,13 +123,15 @@ class Desktop
     DesktopTraits traits_;
     window_kit::TemporaryDirectory directory_;
     std::unique_ptr<window_kit::Xvfb> xvfb_;
-    // The bus first, so that it is ended last.
-    std::unique_ptr<window_kit::ChildProcess> session_bus_;
+    // The buses first, so that they are ended last.
+    std::vector<std::unique_ptr<window_kit::ChildProcess>> bus_parts_;
     window_kit::Environment buses_;
     // The compositor (weston, sway, kwin_wayland, mutter), or the window
     // manager and compositing manager on Xvfb.
     std::unique_ptr<window_kit::ChildProcess> compositor_;
     window_kit::Environment wayland_;
+    // A shell on the compositor (Plasma's), ended before it.
+    std::vector<std::unique_ptr<window_kit::ChildProcess>> shell_parts_;
     std::unique_ptr<window_kit::ChildProcess> window_manager_;
     std::unique_ptr<window_kit::ChildProcess> compositing_manager_;
     // Held open for the desktop's lifetime: Xwayland ends with its last client.

@@ -252,8 +252,9 @@ TEST(Desktop, MovingTheWindowKeepsThePicture)
 }
 
 // Where the desktop's screen can be read back, it shows the window's
-// picture as the table says: pixel for pixel, or at the output's scale, its
-// edges blurred, while the window's own pixels stay exact.
+// picture as the table says: pixel for pixel, at the output's scale with its
+// edges blurred, or at its own size with its edges blended, while the
+// window's own pixels stay exact.
 TEST(Desktop, TheScreenShowsThePictureAsTheTableSays)
 {
     SquareRun run;
@@ -269,13 +270,16 @@ TEST(Desktop, TheScreenShowsThePictureAsTheTableSays)
     std::optional<Image> screen;
     const auto [x, y] = run.client().position(window);
     const int scale = traits.scale;
+    // Where the screen upscales the window, each of the X server's pixels is
+    // `scale` of the screen's; elsewhere they are the screen's.
+    const int zoom = traits.screen == "upscaled" ? scale : 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!differences.empty() && std::chrono::steady_clock::now() < deadline) {
         screen = run.desktop().screenshot();
-        if (screen && (x + window_width) * scale <= screen->width &&
-            (y + window_height) * scale <= screen->height) {
+        if (screen && (x + window_width) * zoom <= screen->width &&
+            (y + window_height) * zoom <= screen->height) {
             const Image shown =
-                screen->crop(x * scale, y * scale, window_width * scale, window_height * scale);
+                screen->crop(x * zoom, y * zoom, window_width * zoom, window_height * zoom);
             differences = traits.screen == "exact"
                               ? picture_differences(shown)
                               : scaled_picture_differences(shown, 2, first_picture(), scale);

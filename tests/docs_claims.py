@@ -129,6 +129,11 @@ def check_desktops(root, problems):
     for name in shown:
         if name not in rows:
             problems.append(f"docs/desktops.md: the table has {name}, which run_kit/desktops.json has not")
+    slow = re.search(r"`slow_start` \((\d+) of the (\d+)\)", page)
+    counted = (str(sum(row["slow_start"] for row in rows.values())), str(len(rows)))
+    if not slow or slow.groups() != counted:
+        problems.append("docs/desktops.md: the rows with slow_start are " + " of the ".join(counted) +
+                        ", and the page says " + (" of the ".join(slow.groups()) if slow else "nothing"))
 
 
 def code_spans(text):

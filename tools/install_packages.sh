@@ -8,7 +8,9 @@
 #             includes GL/glu.h without its -dev package depending on GLU's.
 #             The program calls nothing of GLU's and does not need it to run.
 #             dpkg-dev for dpkg-buildflags, whose hardening the program gets.
-#   @capture  what the headless capture and the end-to-end tests need
+#   @capture  what the headless capture and the end-to-end tests need;
+#             GIO (libglib2.0-dev, found through pkgconf) for the tests'
+#             screen reader of the desktop shells' D-Bus interfaces.
 set -euo pipefail
 
 { [ $# -ge 1 ] && [ "${1#-}" = "$1" ]; } || {
@@ -19,7 +21,7 @@ packages=()
 for name in "$@"; do
     case "$name" in
     @build) packages+=(cmake make g++ gzip dpkg-dev libsdl1.2-compat-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri) ;;
-    @capture) packages+=(xvfb libx11-dev libxtst-dev libpng-dev) ;;
+    @capture) packages+=(xvfb libx11-dev libxtst-dev libpng-dev libglib2.0-dev pkgconf) ;;
     *) packages+=("$name") ;;
     esac
 done
