@@ -62,17 +62,17 @@ def c_literal(text):
     return out
 
 
-# 4:3 windows from 672 x 504 to 800 x 600, multiples of 32 x 24 and never the
-# program's own 640 x 480, which its size section must change. Others do
-# not pass yet: WebKit lays a canvas of another shape out a fraction of a
-# pixel short (737 x 457 becomes 737 x 456.984375); where the picture's edge
-# runs through pixel centres, at one, two or three device pixels to the
-# window's, the expected picture fills them and GL may not (712 x 534 at two);
-# the web page's tests assume a landscape canvas that fits the view; and
-# mutter at scale 2 fails a window 247 pixels wide.
-eighth = draw.randrange(21, 26)
-width = 32 * eighth
-height = 24 * eighth
+# 4:3 windows from 668 x 501 to 800 x 600, never the program's own 640 x 480,
+# which its size section must change. 668 x 501 and 712 x 534 put the
+# picture's edge through pixel centres at one and two device pixels to the
+# window's, where GL's rule for such ties decides. Others do not pass yet:
+# WebKit lays a canvas of another shape out a fraction of a pixel short
+# (737 x 457 becomes 737 x 456.984375); the web page's tests assume a
+# landscape canvas that fits the view; and mutter at scale 2 fails a window
+# 247 pixels wide.
+quarter = draw.randrange(167, 201)
+width = 4 * quarter
+height = 3 * quarter
 channels = [draw.choice([0.1, 0.15, 0.25, 0.3, 0.35, 0.45, 0.5, 0.55]) for _ in range(3)]
 ending = draw.choice([("Escape", "SDLK_ESCAPE"), ("q", "SDLK_q")])
 picture = draw.choice(["alternate", "b-side", "flipped", "mirror-image", "reversed"])

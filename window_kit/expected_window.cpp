@@ -60,9 +60,15 @@ struct Vertex {
     std::array<double, 3> colour;
 };
 
-// GL's state as the drawing needs it, and the picture so far.
+// GL's state as the drawing needs it, and the picture so far: with the
+// pixels whose centres lie exactly on a triangle's edge filled, and with
+// them left as they were. GL fills such a pixel for one of the triangles
+// that share the edge, and on a triangle's outer edge which side owns it is
+// the implementation's rule (its window's y runs up, a page's down): the
+// picture may show either.
 struct Drawing {
     Image image;
+    Image untied;
     std::array<double, 3> clear{0, 0, 0};
     std::array<double, 3> colour{1, 1, 1};
     long mode = -1;
@@ -75,9 +81,13 @@ std::uint8_t to_byte(double value)
 }
 
 // Fills the pixels whose centres lie in the triangle (window coordinates,
-// y down), edges included, with the vertices' colours blended.
-void fill_triangle(Image& image, const Vertex& a, const Vertex& b, const Vertex& c)
+// y down), edges included, with the vertices' colours blended; in `untied`,
+// only those strictly inside.
+void fill_triangle(Image& image, Image& untied, const Vertex& a, const Vertex& b, const Vertex& c)
 {
+    // Within this of an edge, in the triangle's own coordinates, a pixel's
+    // centre is on it: far below a pixel at any window size.
+    constexpr double on_edge = 1e-9;
     const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (area == 0) {
         return;
@@ -94,15 +104,19 @@ void fill_triangle(Image& image, const Vertex& a, const Vertex& b, const Vertex&
             const double wa = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
             const double wb = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
             const double wc = 1 - wa - wb;
-            if (wa < 0 || wb < 0 || wc < 0) {
+            if (wa < -on_edge || wb < -on_edge || wc < -on_edge) {
                 continue;
             }
-            std::uint8_t* pixel =
-                &image.bytes[(static_cast<size_t>(y) * static_cast<size_t>(image.width) +
-                              static_cast<size_t>(x)) *
-                             3];
+            const bool inside = wa > on_edge && wb > on_edge && wc > on_edge;
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(image.width) +
+                               static_cast<size_t>(x)) *
+                              3;
             for (size_t i = 0; i < 3; ++i) {
-                pixel[i] = to_byte(wa * a.colour[i] + wb * b.colour[i] + wc * c.colour[i]);
+                image.bytes[at + i] =
+                    to_byte(wa * a.colour[i] + wb * b.colour[i] + wc * c.colour[i]);
+                if (inside) {
+                    untied.bytes[at + i] = image.bytes[at + i];
+                }
             }
         }
     }
@@ -118,7 +132,7 @@ void draw_primitive(Drawing& drawing, const std::string& where)
         vertex.y = (1 - vertex.y) / 2 * drawing.image.height;
     }
     const auto fill = [&](size_t i, size_t j, size_t k) {
-        fill_triangle(drawing.image, v[i], v[j], v[k]);
+        fill_triangle(drawing.image, drawing.untied, v[i], v[j], v[k]);
     };
     const size_t n = v.size();
     switch (drawing.mode) {
@@ -178,6 +192,7 @@ void draw_calls(Drawing& drawing, const std::vector<std::string>& calls, const s
                 for (size_t i = 0; i < drawing.image.bytes.size(); ++i) {
                     drawing.image.bytes[i] = to_byte(drawing.clear[i % 3]);
                 }
+                drawing.untied.bytes = drawing.image.bytes;
             }
         } else if (call.name == "glBegin") {
             needs(1);
@@ -263,9 +278,9 @@ std::string picture_after_press(const std::string& key, const std::string& pictu
     return picture;
 }
 
-const Image& expected_image(const std::string& picture, int width, int height)
+const ExpectedImage& expected_image(const std::string& picture, int width, int height)
 {
-    static std::map<std::tuple<std::string, int, int>, Image> drawn;
+    static std::map<std::tuple<std::string, int, int>, ExpectedImage> drawn;
     const auto key = std::make_tuple(picture, width, height);
     if (const auto found = drawn.find(key); found != drawn.end()) {
         return found->second;
@@ -275,19 +290,21 @@ const Image& expected_image(const std::string& picture, int width, int height)
         drawing.image = {width, height,
                          std::vector<std::uint8_t>(static_cast<size_t>(width) *
                                                    static_cast<size_t>(height) * 3)};
+        drawing.untied = drawing.image;
         draw_calls(drawing, description::startup, "\"startup\"");
         if (before != nullptr) {
             draw_calls(drawing, picture_calls(*before), picture_name(*before));
         }
         draw_calls(drawing, picture_calls(picture), picture_name(picture));
-        return drawing.image;
+        return ExpectedImage{std::move(drawing.image), std::move(drawing.untied)};
     };
-    Image image = draw(nullptr);
+    ExpectedImage image = draw(nullptr);
     // Each frame must show its picture whatever frame came before: one that
     // does not clear, or one that sets GL state another frame keeps, shows
     // something the description cannot tell.
     for (const description::Picture& before : description::pictures) {
-        if (draw(&before.name).bytes != image.bytes) {
+        const ExpectedImage after = draw(&before.name);
+        if (after.image.bytes != image.image.bytes || after.untied.bytes != image.untied.bytes) {
             description_lacks(picture_name(picture) + " comes out differently after " +
                               picture_name(before.name) +
                               ": a frame must clear first, and state set once belongs in "
@@ -306,14 +323,15 @@ std::string picture_differences(const Image& image, int reported, int scale,
                " x " + std::to_string(window_height * scale) + " (the window of description.json" +
                (scale == 1 ? "" : " at " + std::to_string(scale) + " pixels to its pixel") + ")";
     }
-    const Image& expected = expected_image(picture, image.width, image.height);
+    const ExpectedImage& expected = expected_image(picture, image.width, image.height);
     std::string first;
     int wrong = 0;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            const Rgb wanted = expected.at(x, y);
+            const Rgb wanted = expected.image.at(x, y);
             const Rgb observed = image.at(x, y);
-            if (close_enough(wanted, observed)) {
+            if (close_enough(wanted, observed) ||
+                close_enough(expected.untied.at(x, y), observed)) {
                 continue;
             }
             if (++wrong <= reported) {
@@ -360,7 +378,7 @@ std::string cornered_picture_differences(const Image& image, const std::string& 
 std::string scaled_picture_differences(const Image& image, int slack, const std::string& picture,
                                        int edge)
 {
-    const Image& source = expected_image(picture, window_width, window_height);
+    const Image& source = expected_image(picture, window_width, window_height).image;
     const double scale = std::min(static_cast<double>(image.width) / window_width,
                                   static_cast<double>(image.height) / window_height);
     const double left = (image.width - window_width * scale) / 2;

@@ -40,10 +40,17 @@ std::string picture_after_press(const std::string& key, const std::string& pictu
 
 // `picture` drawn at `width` x `height` pixels as GL draws its calls, after
 // the start-up's: each pixel's colour where its centre lies, the vertices'
-// colours blended across each triangle. Throws, naming the description and
-// what it lacks, for a call the drawing does not know, or a picture whose
-// pixels would depend on the frame before.
-const Image& expected_image(const std::string& picture, int width, int height);
+// colours blended across each triangle. A pixel whose centre lies exactly on
+// a triangle's edge may be drawn or not, as the GL implementation's rule for
+// such ties has it: `image` has them drawn, `untied` as they were before the
+// triangle. Throws, naming the description and what it lacks, for a call the
+// drawing does not know, or a picture whose pixels would depend on the frame
+// before.
+struct ExpectedImage {
+    Image image;
+    Image untied;
+};
+const ExpectedImage& expected_image(const std::string& picture, int width, int height);
 
 // Compares a whole window image (`scale` times the window's size, a web
 // page's drawing buffer at two device pixels to the CSS pixel, say) with
