@@ -378,19 +378,21 @@ std::string cornered_picture_differences(const Image& image, const std::string& 
 std::string scaled_picture_differences(const Image& image, int slack, const std::string& picture,
                                        int edge)
 {
-    const Image& source = expected_image(picture, window_width, window_height).image;
+    const ExpectedImage& source = expected_image(picture, window_width, window_height);
     const double scale = std::min(static_cast<double>(image.width) / window_width,
                                   static_cast<double>(image.height) / window_height);
     const double left = (image.width - window_width * scale) / 2;
     const double top = (image.height - window_height * scale) / 2;
-    // The picture's colour under the centre of the image's pixel (x, y).
-    const auto expected_at = [&](int x, int y) -> Rgb {
+    // The picture's colour under the centre of the image's pixel (x, y),
+    // with the pixels centred on an edge drawn or, `untied`, not.
+    const auto expected_at = [&](int x, int y, bool untied = false) -> Rgb {
         const double sx = (x + 0.5 - left) / scale;
         const double sy = (y + 0.5 - top) / scale;
         if (sx < 0 || sy < 0 || sx >= window_width || sy >= window_height) {
             return {0, 0, 0};
         }
-        return source.at(static_cast<int>(sx), static_cast<int>(sy));
+        return (untied ? source.untied : source.image)
+            .at(static_cast<int>(sx), static_cast<int>(sy));
     };
     std::string first;
     int wrong = 0;
@@ -398,19 +400,21 @@ std::string scaled_picture_differences(const Image& image, int slack, const std:
         for (int x = edge; x < image.width - edge; ++x) {
             const Rgb observed = image.at(x, y);
             const Rgb centre = expected_at(x, y);
-            if (close_enough(centre, observed)) {
+            if (close_enough(centre, observed) || close_enough(expected_at(x, y, true), observed)) {
                 continue;
             }
-            // Near an edge, any blend of the colours around.
+            // Near an edge, any blend of the colours around, in either drawing.
             Rgb low = centre;
             Rgb high = centre;
             for (int dy = -slack; dy <= slack; ++dy) {
                 for (int dx = -slack; dx <= slack; ++dx) {
-                    const Rgb near = expected_at(x + dx, y + dy);
-                    low = {std::min(low.red, near.red), std::min(low.green, near.green),
-                           std::min(low.blue, near.blue)};
-                    high = {std::max(high.red, near.red), std::max(high.green, near.green),
-                            std::max(high.blue, near.blue)};
+                    for (const bool untied : {false, true}) {
+                        const Rgb near = expected_at(x + dx, y + dy, untied);
+                        low = {std::min(low.red, near.red), std::min(low.green, near.green),
+                               std::min(low.blue, near.blue)};
+                        high = {std::max(high.red, near.red), std::max(high.green, near.green),
+                                std::max(high.blue, near.blue)};
+                    }
                 }
             }
             const auto within = [](int value, int lowest, int highest) {
