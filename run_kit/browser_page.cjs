@@ -431,11 +431,14 @@ class WebKitTab {
   }
 
   // The whole view's screenshot, and the canvas's rectangle in it for
-  // picture_check to cut out.
+  // picture_check to cut out; the canvas scrolled into the view first, where
+  // the text above it leaves it partly below.
   async canvasPicture(file) {
     const driver = await this.current();
     const box = await this.evaluate(() => {
-      const rect = document.querySelector('canvas').getBoundingClientRect();
+      const canvas = document.querySelector('canvas');
+      canvas.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      const rect = canvas.getBoundingClientRect();
       return [rect.left, rect.top, rect.width, rect.height].map(Math.round);
     });
     fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64'));

@@ -4,20 +4,21 @@
 # second source file, a key that ends the program and one that changes the
 # picture), with values of its own in place of the page's examples, drawn
 # from a seed that it prints (tests/make_it_yours_values.py; --seed N repeats
-# a run, --seed 0 keeps the page's own), then builds the result and runs the
-# suite on it:
+# a run, --seed 0 keeps the page's own, --size WxH takes that size instead),
+# then builds the result and runs the suite on it:
 # the labels of scripts/test --quick, the desktops and Wayland, and, where
 # their builds are given, Windows and the web page. Then it makes, one at a
 # time, the mistakes the description is there to catch (a wrong colour, size,
 # key or order of set-up calls in the program alone), and expects the default
 # runtime's tests to fail on each, naming the description.
 #   tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--web BROWSER_DRIVERS] [--seed N]
+#                          [--size WxH]
 # Exits with 77 (skipped) when the checkout is no longer the program the
 # page starts from.
 set -euo pipefail
 
 usage() {
-    echo "usage: tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--web BROWSER_DRIVERS] [--seed N]" >&2
+    echo "usage: tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--web BROWSER_DRIVERS] [--seed N] [--size WxH]" >&2
     exit 2
 }
 { [ $# -ge 2 ] && [ "${1#-}" = "$1" ] && [ "${2#-}" = "$2" ]; } || usage
@@ -27,11 +28,13 @@ shift 2
 windows=false
 drivers=
 seed=$(((RANDOM << 15 | RANDOM) + 1))
+size=()
 while [ $# -gt 0 ]; do
     case "$1:${2:-}" in
     --windows:*) windows=true && shift ;;
     --web:?*) drivers=$2 && shift 2 ;;
     --seed:[0-9]*) seed=$2 && shift 2 ;;
+    --size:[1-9]*x[1-9]*) size=(--size "$2") && shift 2 ;;
     *) usage ;;
     esac
 done
@@ -66,9 +69,9 @@ awk -v steps="$work/steps" '
 # This run's values, in place of the page's examples in its commands; the
 # helper prints them as assignments to these names.
 title='' width='' height='' background_c='' background_log='' ending_key='' ending_sdl='' picture=''
-values=$(python3 "$source/tests/make_it_yours_values.py" "$seed" "$work/steps")
+values=$(python3 "$source/tests/make_it_yours_values.py" "$seed" "${size[@]}" "$work/steps")
 eval "$values"
-echo "tests/make_it_yours.sh: seed $seed (--seed $seed repeats this run): the title $title, $width x $height, background $background_log, the key $ending_key ends it, the second picture is $picture"
+echo "tests/make_it_yours.sh: seed $seed (--seed $seed ${size[*]} repeats this run): the title $title, $width x $height, background $background_log, the key $ending_key ends it, the second picture is $picture"
 for step in "$work/steps"/*.sh; do
     section=$(sed -n '1s/^# //p' "$step")
     before=$(git status --porcelain && git diff)

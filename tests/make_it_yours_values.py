@@ -6,20 +6,28 @@ a background, a second picture whose name sorts before the first's, and a key
 that ends the program; seed 0 keeps the page's examples. Prints them as shell
 assignments; given the folder of the page's commands, one file a block, each
 headed by its section's name, it also puts them in place of the examples
-there, each of which must stand in its section.
+there, each of which must stand in its section. --size WxH takes that size
+instead of the drawn one, to repeat a failure at a size of one's choosing.
 
-    make_it_yours_values.py SEED [STEPS_DIR]
+    make_it_yours_values.py SEED [--size WxH] [STEPS_DIR]
 """
 
 import os
 import random
+import re
 import shlex
 import sys
 
-if len(sys.argv) not in (2, 3) or not sys.argv[1].isdigit():
-    print("usage: tests/make_it_yours_values.py SEED [STEPS_DIR]", file=sys.stderr)
+arguments = sys.argv[1:]
+size = None
+if len(arguments) >= 3 and arguments[1] == "--size" and re.fullmatch(r"[1-9]\d*x[1-9]\d*", arguments[2]):
+    size = tuple(int(side) for side in arguments[2].split("x"))
+    del arguments[1:3]
+if len(arguments) not in (1, 2) or not arguments[0].isdigit():
+    print("usage: tests/make_it_yours_values.py SEED [--size WxH] [STEPS_DIR]", file=sys.stderr)
     sys.exit(2)
-seed = int(sys.argv[1])
+seed = int(arguments[0])
+steps = arguments[1] if len(arguments) == 2 else None
 draw = random.Random(seed)
 
 # The page's own examples.
@@ -62,17 +70,20 @@ def c_literal(text):
     return out
 
 
-# 4:3 windows from 668 x 501 to 800 x 600, never the program's own 640 x 480,
-# which its size section must change. 668 x 501 and 712 x 534 put the
-# picture's edge through pixel centres at one and two device pixels to the
-# window's, where GL's rule for such ties decides. Others do not pass yet:
-# WebKit lays a canvas of another shape out a fraction of a pixel short
-# (737 x 457 becomes 737 x 456.984375); the web page's tests assume a
-# landscape canvas that fits the view; and mutter at scale 2 fails a window
-# 247 pixels wide.
-quarter = draw.randrange(167, 201)
-width = 4 * quarter
-height = 3 * quarter
+# Any size from 320 x 200 to 960 x 680, landscape or portrait (200 x 320 and
+# up), never the program's own 640 x 480, which its size section must change:
+# 960 x 680 and its frame fit the smallest screen of the tests, 1024 x 768,
+# below a shell's panel.
+if draw.random() < 0.5:
+    width = draw.randrange(320, 961)
+    height = draw.randrange(200, min(width, 681))
+else:
+    height = draw.randrange(320, 681)
+    width = draw.randrange(200, height)
+if (width, height) == (640, 480):
+    width += 1
+if size:
+    width, height = size
 channels = [draw.choice([0.1, 0.15, 0.25, 0.3, 0.35, 0.45, 0.5, 0.55]) for _ in range(3)]
 ending = draw.choice([("Escape", "SDLK_ESCAPE"), ("q", "SDLK_q")])
 picture = draw.choice(["alternate", "b-side", "flipped", "mirror-image", "reversed"])
@@ -90,7 +101,7 @@ values = {
     "picture": picture,
 } if seed else examples
 
-if len(sys.argv) == 3:
+if steps:
     # Where each example stands in the page's commands: the section, the text
     # there, and this run's text in its place.
     def sed(text):
@@ -109,7 +120,6 @@ if len(sys.argv) == 3:
         "A key that ends it": [both("ending_sdl"), both("ending_key", '"%s": ')],
         "A key that changes the picture": [both("picture", '"%s"')],
     }
-    steps = sys.argv[2]
     found = set()
     for name in sorted(os.listdir(steps)):
         path = os.path.join(steps, name)

@@ -394,6 +394,9 @@ std::string scaled_picture_differences(const Image& image, int slack, const std:
         return (untied ? source.untied : source.image)
             .at(static_cast<int>(sx), static_cast<int>(sy));
     };
+    // Scaled up with a linear filter, an edge spreads over about `scale`
+    // pixels: the slack grows with it.
+    const int reach = std::max(slack, static_cast<int>(std::ceil(scale / 2)) + 1);
     std::string first;
     int wrong = 0;
     for (int y = edge; y < image.height - edge; ++y) {
@@ -406,8 +409,8 @@ std::string scaled_picture_differences(const Image& image, int slack, const std:
             // Near an edge, any blend of the colours around, in either drawing.
             Rgb low = centre;
             Rgb high = centre;
-            for (int dy = -slack; dy <= slack; ++dy) {
-                for (int dx = -slack; dx <= slack; ++dx) {
+            for (int dy = -reach; dy <= reach; ++dy) {
+                for (int dx = -reach; dx <= reach; ++dx) {
                     for (const bool untied : {false, true}) {
                         const Rgb near = expected_at(x + dx, y + dy, untied);
                         low = {std::min(low.red, near.red), std::min(low.green, near.green),

@@ -8,6 +8,7 @@
 #include "image.h"
 #include "x_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -16,9 +17,12 @@
 namespace window_kit
 {
 
-// The size of the test screens: room for the window, its frame and a move.
-constexpr int screen_width = window_width * 8 / 5;
-constexpr int screen_height = window_height * 8 / 5;
+// The size of the test screens: room for the window, its frame and a move,
+// and never below 1024 x 768, the smallest screen a desktop is made for
+// (mutter offers scale 2 only where the screen holds at least 800 x 480
+// logical pixels at that scale).
+constexpr int screen_width = std::max(window_width * 8 / 5, 1024);
+constexpr int screen_height = std::max(window_height * 8 / 5, 768);
 
 // Allowed difference per channel between an observed and an expected pixel.
 constexpr int colour_tolerance = 3;

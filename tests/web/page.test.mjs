@@ -99,12 +99,17 @@ async function expectPicture(name, tab = page, scaled = false, ratio = 1, pictur
   fs.rmSync(file);
 }
 
-// Where the canvas is in the tab's view, and its width, in CSS pixels.
+// Where the canvas is in the tab's view, and its size, in CSS pixels.
 function canvasBox(tab) {
   return tab.evaluate(() => {
     const rect = document.querySelector('canvas').getBoundingClientRect();
-    return { x: rect.left, y: rect.top, width: rect.width };
+    return { x: rect.left, y: rect.top, width: rect.width, height: rect.height };
   });
+}
+
+// A point of the canvas, as fractions of its width and height.
+function at(box, across, down) {
+  return { x: box.x + box.width * across, y: box.y + box.height * down };
 }
 
 // One frame for each event since `before`.
@@ -149,7 +154,8 @@ test('mouse moves, clicks and keys give one complete frame for each event', asyn
   const before = await settle();
   const moves = 10;
   for (let i = 0; i < moves; i++) {
-    await page.move(box.x + 20 + i * 50, box.y + 40 + i * 30);
+    const point = at(box, 0.05 + 0.09 * i, 0.08 + 0.09 * i);
+    await page.move(point.x, point.y);
   }
   const moved = await settle();
   expectOneFrameEach(before, moved, moves, 'the moves');
@@ -157,8 +163,10 @@ test('mouse moves, clicks and keys give one complete frame for each event', asyn
   // canvas the keys. WebKitWebDriver sends a right button's release as
   // button 0, the release of a button that was not pressed, which the
   // page's SDL does not pass on.
-  await page.click(box.x + 320, box.y + 240);
-  await page.click(box.x + 100, box.y + 100, 'right');
+  const middle = at(box, 0.5, 0.5);
+  const corner = at(box, 0.15, 0.2);
+  await page.click(middle.x, middle.y);
+  await page.click(corner.x, corner.y, 'right');
   const clicked = await settle();
   expectOneFrameEach(moved, clicked, engine === 'webkit' ? 3 : 4, 'two clicks');
   // Each key at least a press and a release: the keys that description.json
@@ -352,7 +360,7 @@ test('keys reach the program only while the canvas has focus, and the browser ke
   await tab.close();
 });
 
-test('on a phone the whole canvas fits the screen, 4:3, and shows the picture', async () => {
+test('on a phone the whole canvas fits the screen, in its proportions, and shows the picture', async () => {
   // MiniBrowser can neither scale the page's pixels nor make its window
   // narrower than its toolbar (about 450 pixels): there the narrowest it has.
   const tab = await browser.open(url, { width: 390, height: 844, scale: 3, mobile: true });
@@ -369,8 +377,10 @@ test('on a phone the whole canvas fits the screen, 4:3, and shows the picture', 
   });
   const [left, right, boxWidth, boxHeight] = shown.box;
   const [bufferWidth, bufferHeight, ratio] = shown.buffer;
+  // Narrower than the program's width where the phone is, at that width
+  // where it is not.
   const fit = {
-    narrower: boxWidth < width && shown.view < width,
+    narrower: shown.view < width ? boxWidth < width : boxWidth === width,
     inside: left >= 0 && right <= shown.view,
     ratio: Math.round((boxWidth / boxHeight) * 1000) / 1000,
     deviceBuffer: bufferWidth === width * ratio && bufferHeight === height * ratio,
@@ -411,7 +421,8 @@ test('when the device pixel ratio falls, the buffer follows it down, with the ex
   }
   // Chromium may tell no one of the change: the next event finds it out.
   const box = await canvasBox(tab);
-  await tab.move(box.x + 100, box.y + 100);
+  const corner = at(box, 0.15, 0.2);
+  await tab.move(corner.x, corner.y);
   await settle(tab);
   const shown = await tab.evaluate(() => {
     const canvas = document.querySelector('canvas');
@@ -479,7 +490,8 @@ test('a press on the canvas released outside it ends there, with the moves betwe
   const tab = await browser.open(url);
   const box = await canvasBox(tab);
   const before = await settle(tab);
-  await tab.drag({ x: box.x + 320, y: box.y + 240 }, { x: box.x + box.width + 150, y: box.y + 240 });
+  const middle = at(box, 0.5, 0.5);
+  await tab.drag(middle, { x: box.x + box.width + 150, y: middle.y });
   const after = await settle(tab);
   const types = after.types.slice(before.types.length);
   const pressed = types.indexOf(0x401 /* SDL_MOUSEBUTTONDOWN */);
@@ -551,8 +563,9 @@ test('the page has a strict Content-Security-Policy, and nothing it does breaks 
   const tab = await browser.open(url);
   const box = await canvasBox(tab);
   await settle(tab);
-  await tab.move(box.x + 100, box.y + 100);
-  await tab.click(box.x + 320, box.y + 240);
+  const [corner, middle] = [at(box, 0.15, 0.2), at(box, 0.5, 0.5)];
+  await tab.move(corner.x, corner.y);
+  await tab.click(middle.x, middle.y);
   await tab.press('q');
   await tab.resize(1200, 1000);
   await settle(tab);
