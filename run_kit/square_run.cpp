@@ -193,8 +193,13 @@ WindowId SquareRun::window()
             wait_for([](const CallLog& log) {
                 return log.startup.size() >= startup_calls.size() || !log.events.empty();
             });
+            window_ = client_->find_window(window_title, std::chrono::seconds(20));
+        } else {
+            // Under Wine no call log tells how far the start is, and Wine's
+            // server and services start again for each run: on a loaded
+            // machine a window once had not shown within 20 s.
+            window_ = client_->find_window(window_title, first_frame_timeout);
         }
-        window_ = client_->find_window(window_title, std::chrono::seconds(20));
     }
     return window_;
 }
