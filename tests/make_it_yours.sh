@@ -6,8 +6,8 @@
 # from a seed that it prints (tests/make_it_yours_values.py; --seed N repeats
 # a run, --seed 0 keeps the page's own, --size WxH takes that size instead),
 # then builds the result and runs the suite on it:
-# the labels of scripts/test --quick, the desktops and Wayland, and, where
-# their builds are given, Windows and the web page. Then it makes, one at a
+# the labels of scripts/test --quick, the benchmark's, the desktops and
+# Wayland, and, where their builds are given, Windows and the web page. Then it makes, one at a
 # time, the mistakes the description is there to catch (a wrong colour, size,
 # key or order of set-up calls in the program alone), and expects the default
 # runtime's tests to fail on each, naming the description.
@@ -145,15 +145,18 @@ $left"
 # The quick labels and every desktop's.
 mapfile -t desktops < <(python3 -c 'import json, sys; print("\n".join(json.load(open(sys.argv[1]))["desktops"]))' \
     run_kit/desktops.json)
-labels=(default-sdl install docs "${desktops[@]}")
+labels=(default-sdl install docs benchmark "${desktops[@]}")
 if $windows; then labels+=(windows); fi
 if [ -n "$web" ]; then labels+=(web); fi
 for label in "${labels[@]}"; do
     count=$(cd build/quick && ctest -N -L "^$label\$" | sed -n 's/^Total Tests: //p')
     [ "${count:-0}" -gt 0 ] || fail "the result's build has no tests labelled $label"
 done
+# scripts:bench is left out: it runs the same benchmark as benchmark:runs,
+# in a clone of its own that builds the classic runtimes again from nothing.
 (cd build/quick && ctest --output-on-failure --no-tests=error --parallel "$(nproc)" \
-    --label-regex "^($(IFS='|' && echo "${labels[*]}"))\$") >"$work/tests.log" 2>&1 || {
+    --label-regex "^($(IFS='|' && echo "${labels[*]}"))\$" --exclude-regex '^scripts:bench$') \
+    >"$work/tests.log" 2>&1 || {
     grep -E 'tests passed|\*\*\*|Failed' "$work/tests.log" | tail -n 40 >&2
     fail "the suite fails on the program made someone's own (the whole log: $work/tests.log)"
 }
