@@ -64,8 +64,11 @@ size_t matching(const std::vector<std::string>& lines, size_t at, const std::str
 
 CallLog parse_call_log(const std::string& text)
 {
+    // Only whole lines: a reader may see a line that is being written in
+    // part, where the write spans two pages of the file, and that part is
+    // no call of its own.
     std::vector<std::string> lines;
-    std::istringstream stream(text);
+    std::istringstream stream(text.substr(0, text.rfind('\n') + 1));
     for (std::string line; std::getline(stream, line);) {
         lines.push_back(line);
     }
