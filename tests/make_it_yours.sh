@@ -71,7 +71,7 @@ awk -v steps="$work/steps" '
 title='' width='' height='' background_c='' background_log='' ending_key='' ending_sdl='' picture=''
 values=$(python3 "$source/tests/make_it_yours_values.py" "$seed" "${size[@]}" "$work/steps")
 eval "$values"
-echo "tests/make_it_yours.sh: seed $seed (--seed $seed ${size[*]} repeats this run): the title $title, $width x $height, background $background_log, the key $ending_key ends it, the second picture is $picture"
+echo "tests/make_it_yours.sh: seed $seed (--seed $seed${size[*]:+ ${size[*]}} repeats this run): the title $title, $width x $height, background $background_log, the key $ending_key ends it, the second picture is $picture"
 for step in "$work/steps"/*.sh; do
     section=$(sed -n '1s/^# //p' "$step")
     before=$(git status --porcelain && git diff)
