@@ -371,22 +371,22 @@ test('on a phone the whole canvas fits the screen, in its proportions, and shows
     return {
       box: [box.left, box.right, box.width, box.height],
       view: window.innerWidth,
+      room: canvas.parentElement.getBoundingClientRect().width,
       buffer: [canvas.width, canvas.height, devicePixelRatio],
       noSideways: document.documentElement.scrollWidth <= window.innerWidth,
     };
   });
   const [left, right, boxWidth, boxHeight] = shown.box;
   const [bufferWidth, bufferHeight, ratio] = shown.buffer;
-  // Narrower than the program's width where the phone is, at that width
-  // where it is not.
+  // As wide as the page leaves it room for, up to the program's width.
   const fit = {
-    narrower: shown.view < width ? boxWidth < width : boxWidth === width,
+    fillsItsRoom: Math.abs(boxWidth - Math.min(width, shown.room)) < 0.5,
     inside: left >= 0 && right <= shown.view,
     ratio: Math.round((boxWidth / boxHeight) * 1000) / 1000,
     deviceBuffer: bufferWidth === width * ratio && bufferHeight === height * ratio,
     noSideways: shown.noSideways,
   };
-  assert.deepEqual(fit, { narrower: true, inside: true, ratio: Math.round((width / height) * 1000) / 1000, deviceBuffer: true, noSideways: true });
+  assert.deepEqual(fit, { fillsItsRoom: true, inside: true, ratio: Math.round((width / height) * 1000) / 1000, deviceBuffer: true, noSideways: true });
   if (engine !== 'webkit') assert.equal(await tab.evaluate(() => window.innerWidth), 390);
   await expectPicture('phone', tab, true);
   await tab.close();
