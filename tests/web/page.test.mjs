@@ -382,11 +382,12 @@ test('on a phone the whole canvas fits the screen, in its proportions, and shows
   const fit = {
     fillsItsRoom: Math.abs(boxWidth - Math.min(width, shown.room)) < 0.5,
     inside: left >= 0 && right <= shown.view,
-    ratio: Math.round((boxWidth / boxHeight) * 1000) / 1000,
+    // Its proportions, to the layout's rounding of a height it computes.
+    proportions: Math.abs(boxHeight - (boxWidth * height) / width) <= 0.5,
     deviceBuffer: bufferWidth === width * ratio && bufferHeight === height * ratio,
     noSideways: shown.noSideways,
   };
-  assert.deepEqual(fit, { fillsItsRoom: true, inside: true, ratio: Math.round((width / height) * 1000) / 1000, deviceBuffer: true, noSideways: true });
+  assert.deepEqual(fit, { fillsItsRoom: true, inside: true, proportions: true, deviceBuffer: true, noSideways: true });
   if (engine !== 'webkit') assert.equal(await tab.evaluate(() => window.innerWidth), 390);
   await expectPicture('phone', tab, true);
   await tab.close();
