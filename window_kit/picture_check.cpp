@@ -5,7 +5,8 @@
 // (its first, or NAME) and the tolerance that every other test uses. With
 // --scaled, the picture may be of any size, showing the drawing area scaled
 // to fit (a canvas that a phone shows smaller, at three device pixels to the
-// CSS pixel, say), its edges blurred. With --scale N, the picture is N times
+// CSS pixel, say), its edges blurred, its outermost pixels (which the
+// page may share) not compared. With --scale N, the picture is N times
 // the drawing area's size in each direction and must be the expected picture
 // drawn at that resolution, pixel for pixel (a page's canvas at N device
 // pixels to the CSS pixel). With --region, only that part of the
@@ -153,8 +154,10 @@ int main(int argc, char** argv)
         if (!region.empty()) {
             image = region_of(image, region);
         }
+        // Scaled to a size of its own, the canvas may end inside a device
+        // pixel: the screenshot's outermost pixels may hold the page as well.
         const std::string differences =
-            scaled ? window_kit::scaled_picture_differences(image, 2, picture)
+            scaled ? window_kit::scaled_picture_differences(image, 2, picture, 1)
                    : window_kit::picture_differences(image, 10, scale, picture);
         if (differences.empty()) {
             return 0;
