@@ -125,7 +125,10 @@ Figures measure(const Environment& environment)
     for (int i = 0; i < latency_events; ++i) {
         const size_t swaps = count_swaps(run.log_text());
         const auto sent = Clock::now();
-        run.client().move_pointer(window, 100 + (i % 2) * 300, 100 + (i % 3) * 100);
+        // Six places inside the window, whatever its size: each move is
+        // to another, so each is a motion that the program draws.
+        run.client().move_pointer(window, window_width * (1 + (i % 2) * 2) / 4,
+                                  window_height * (1 + i % 3) / 4);
         if (const auto drawn = wait_for_swap(run, swaps)) {
             latencies.push_back(milliseconds(*drawn - sent));
         }
@@ -149,8 +152,11 @@ Figures measure(const Environment& environment)
     const CallLog before = run.settle();
     const size_t swaps_before = count_swaps(run.log_text());
     const auto burst_start = Clock::now();
+    // Along rows inside the window, one pixel apart, whatever its size.
+    const int across = window_width - 40;
     for (int i = 0; i < burst_events; ++i) {
-        run.client().move_pointer(window, 20 + i % 600, 20 + (i / 600) * 200);
+        run.client().move_pointer(window, 20 + i % across,
+                                  20 + (i / across) * 7 % (window_height - 40));
     }
     // Drained once the log has not changed for half a second.
     std::string last = run.log_text();
