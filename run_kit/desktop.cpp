@@ -74,18 +74,17 @@ bool wait_for_file(ChildProcess& server, const std::string& path, std::chrono::m
 class ForkDeadlockBreaker
 {
   public:
-    explicit ForkDeadlockBreaker(pid_t shell) : shell_(shell) {}
+    explicit ForkDeadlockBreaker(pid_t shell) : shell_(shell), program_(program_of(shell)) {}
     void check()
     {
         std::set<pid_t> waiting;
-        const std::string program = program_of(shell_);
         for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
             const std::string name = entry.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos) {
                 continue;
             }
             const pid_t child = std::stoi(name);
-            if (parent_of(child) == shell_ && program_of(child) == program &&
+            if (parent_of(child) == shell_ && program_of(child) == program_ &&
                 waits_on_a_futex_alone(child)) {
                 waiting.insert(child);
             }
@@ -136,6 +135,7 @@ class ForkDeadlockBreaker
     }
 
     pid_t shell_;
+    std::string program_;
     std::set<pid_t> waiting_;
 };
 
@@ -294,6 +294,24 @@ void Desktop::wait_until_managed(const ChildProcess& part, std::chrono::millisec
                  std::to_string(timeout.count()) + " ms",
              &part);
     }
+}
+
+std::optional<std::string>
+Desktop::call_method(const std::string& destination, const std::string& object,
+                     const std::string& method, const std::vector<std::string>& arguments,
+                     std::chrono::milliseconds timeout, const std::string& failure)
+{
+    std::vector<std::string> call = {"call",          "--session", "--dest",   destination,
+                                     "--object-path", object,      "--method", method};
+    call.insert(call.end(), arguments.begin(), arguments.end());
+    ChildProcess gdbus("/usr/bin/gdbus", call, isolated(), directory_.path(), "gdbus");
+    if (gdbus.wait(timeout) == std::optional<int>(0)) {
+        return gdbus.standard_output();
+    }
+    if (!failure.empty()) {
+        fail(failure, &gdbus);
+    }
+    return std::nullopt;
 }
 
 void Desktop::start_bare(std::chrono::milliseconds timeout)
@@ -503,14 +521,9 @@ void Desktop::start_kwin_wayland(std::chrono::milliseconds timeout)
 // through its scripting interface on the bus.
 void Desktop::start_plasma_shell(std::chrono::milliseconds timeout)
 {
-    const std::string& dir = directory_.path();
     Environment environment = isolated();
     environment["WAYLAND_DISPLAY"] = "square-kwin";
     environment["QT_QPA_PLATFORM"] = "wayland";
-    const auto bus = [&](const std::vector<std::string>& arguments) {
-        ChildProcess gdbus("/usr/bin/gdbus", arguments, environment, dir, "gdbus");
-        return gdbus.wait(timeout) == std::optional<int>(0) ? gdbus.standard_output() : "";
-    };
     // The activity manager's program, as the bus would start it.
     const std::string service =
         read_file("/usr/share/dbus-1/services/org.kde.ActivityManager.service");
@@ -520,19 +533,21 @@ void Desktop::start_plasma_shell(std::chrono::milliseconds timeout)
     }
     const std::string manager = service.substr(exec + 6, service.find('\n', exec + 1) - exec - 6);
     shell_parts_.push_back(start_part(manager, {}, environment, "kactivitymanagerd"));
-    if (bus({"wait", "--session", "--timeout", std::to_string(timeout.count() / 1000 + 1),
-             "org.kde.ActivityManager"})
-            .empty() &&
-        !shell_parts_.back()->running()) {
+    ChildProcess wait("/usr/bin/gdbus",
+                      {"wait", "--session", "--timeout", std::to_string(timeout.count() / 1000 + 1),
+                       "org.kde.ActivityManager"},
+                      isolated(), directory_.path(), "gdbus");
+    if (wait.wait(timeout) != std::optional<int>(0) && !shell_parts_.back()->running()) {
         fail("its activity manager did not start", shell_parts_.back().get());
     }
     shell_parts_.push_back(start_part("/usr/bin/plasmashell", {}, environment, "plasmashell"));
     ChildProcess& shell = *shell_parts_.back();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (shell.running() && std::chrono::steady_clock::now() < deadline) {
-        const std::string panels = bus(
-            {"call", "--session", "--dest", "org.kde.plasmashell", "--object-path", "/PlasmaShell",
-             "--method", "org.kde.PlasmaShell.evaluateScript", "print(panels().length)"});
+        const std::string panels =
+            call_method("org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell.evaluateScript",
+                        {"print(panels().length)"}, timeout)
+                .value_or("");
         if (panels.rfind("('", 0) == 0 && panels.find("('0',)") == std::string::npos) {
             return;
         }
@@ -587,14 +602,9 @@ void Desktop::start_mutter(std::chrono::milliseconds timeout)
         }
         // It starts in its overview, as at a login; the user's first key or
         // click leaves it, and so do the tests, through its own property.
-        ChildProcess gdbus("/usr/bin/gdbus",
-                           {"call", "--session", "--dest", "org.gnome.Shell", "--object-path",
-                            "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Set",
-                            "org.gnome.Shell", "OverviewActive", "<false>"},
-                           isolated(), dir, "gdbus");
-        if (gdbus.wait(timeout) != std::optional<int>(0)) {
-            fail("gnome-shell did not leave its overview", &gdbus);
-        }
+        call_method("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Set",
+                    {"org.gnome.Shell", "OverviewActive", "<false>"}, timeout,
+                    "gnome-shell did not leave its overview");
     }
     client_ = std::make_unique<XClient>(display_, authority);
     client_->allow_local_user();
@@ -608,17 +618,10 @@ void Desktop::start_mutter(std::chrono::milliseconds timeout)
 // monitor's mode, then the one logical monitor at the table's scale.
 void Desktop::set_mutter_scale(std::chrono::milliseconds timeout)
 {
-    const std::string& dir = directory_.path();
-    const auto call = [&](const std::string& method, std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(),
-                         {"call", "--session", "--dest", "org.gnome.Mutter.DisplayConfig",
-                          "--object-path", "/org/gnome/Mutter/DisplayConfig", "--method",
-                          "org.gnome.Mutter.DisplayConfig." + method});
-        ChildProcess gdbus("/usr/bin/gdbus", arguments, isolated(), dir, "gdbus");
-        if (gdbus.wait(timeout) != std::optional<int>(0)) {
-            fail("mutter's " + method + " failed", &gdbus);
-        }
-        return gdbus.standard_output();
+    const auto call = [&](const std::string& method, const std::vector<std::string>& arguments) {
+        return *call_method("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                            "org.gnome.Mutter.DisplayConfig." + method, arguments, timeout,
+                            "mutter's " + method + " failed");
     };
     const std::string state = call("GetCurrentState", {});
     std::smatch serial;

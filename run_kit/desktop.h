@@ -117,6 +117,14 @@ class Desktop
                                                          const std::string& name);
     void wait_until_managed(const window_kit::ChildProcess& part,
                             std::chrono::milliseconds timeout);
+    // A method call on the desktop's session bus, through gdbus: its answer,
+    // or nullopt when it fails; with `failure` given, a failure ends the
+    // start instead, with those words and what gdbus said.
+    std::optional<std::string> call_method(const std::string& destination,
+                                           const std::string& object, const std::string& method,
+                                           const std::vector<std::string>& arguments,
+                                           std::chrono::milliseconds timeout,
+                                           const std::string& failure = "");
     [[noreturn]] void fail(const std::string& what, const window_kit::ChildProcess* part) const;
 
     std::string kind_;
