@@ -429,6 +429,58 @@ TEST(Waiting, AnotherThreadsWaitLeavesTheProgramsWaitToBeWoken)
     expect_clean_close(run);
 }
 
+// A runtime may wake its own wait with a message to the window over a second
+// display connection (SDL2 does so when it reads an X event while it waits,
+// the close's among them). The X server handles the two connections in an
+// order of its own, and under load it handled that message after the
+// window was destroyed: SDL_Quit then ended the program on a BadWindow
+// error. gdb, attached to the program, holds each such message (a
+// ClientMessage of format 8) back in its connection until the connection
+// closes, the latest the server may see it.
+TEST(Waiting, AWakeUpMessageTheServerHandlesLateLeavesTheCloseClean)
+{
+#if defined(__x86_64__)
+    const std::string display = "$rdi", event = "$r8";
+#elif defined(__aarch64__)
+    const std::string display = "$x0", event = "$x4";
+#else
+    GTEST_SKIP() << "the breakpoints read x86-64 and arm64 registers only";
+#endif
+    SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", "1"}});
+    ASSERT_NE(run.window(), 0u) << evidence(run);
+    run.settle();
+    TemporaryDirectory directory;
+    const std::string script = directory.path() + "/hold-back.gdb";
+    std::ofstream(script) << "set pagination off\n"
+                             "set confirm off\n"
+                             "set $held = 0\n"
+                             // XClientMessageEvent: type at 0, format at 48.
+                             "break XSendEvent if *(int *) "
+                          << event << " == 33 && *(int *) ((char *) " << event
+                          << " + 48) == 8\n"
+                             "commands\nsilent\nset $held = "
+                          << display
+                          << "\ncontinue\nend\n"
+                             "break XFlush if $held != 0 && "
+                          << display
+                          << " == $held\n"
+                             "commands\nsilent\nreturn\ncontinue\nend\n"
+                             "echo holding back\\n\n"
+                             "continue\n";
+    ChildProcess gdb("/usr/bin/gdb",
+                     {"-q", "-batch", "-x", script, "-p", std::to_string(run.program().pid())}, {},
+                     directory.path(), "gdb");
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (gdb.standard_output().find("holding back") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline && gdb.running()) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_NE(gdb.standard_output().find("holding back"), std::string::npos)
+        << "gdb did not attach:\n"
+        << gdb.standard_output() << gdb.standard_error();
+    expect_clean_close(run);
+}
+
 TEST(Waiting, AHeldKeyRepeatsWithKeyRepeatOn)
 {
     // A 100 ms delay, then a repeat every 20 ms: a key held for 600 ms

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds sdl12-compat, the SDL 1.2 runtime that current Debian releases
 # install, with our patches in patches/sdl12-compat/ (whose SDL_WaitEvent
-# blocks in SDL2's wait instead of polling every 10 ms) into DIR, and prints
+# blocks instead of polling every 10 ms) into DIR, and prints
 # the folder that holds its libSDL-1.2.so.0:
 #   build_waiting_compat.sh DIR
 # The source is Debian 13's (trixie) source package sdl12-compat, whatever
