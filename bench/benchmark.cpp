@@ -1,14 +1,18 @@
 // Benchmark of the real program, unchanged, in a private X display: start-up,
 // event-to-frame latency, idle cost, a burst of input, memory and close time,
-// on each SDL 1.2 runtime, the runtimes interleaved run by run. It prints
-// figures (median with min and max over the runs) and never passes or fails
-// on them.
+// on each SDL 1.2 runtime, in each place (a bare X server, or a desktop as
+// the tests start it), runtimes and places interleaved run by run. It prints
+// figures (median with min and max over the runs), a table per place, and
+// never passes or fails on them.
 //
 //   square_benchmark [--runs N] [--classic-sdl DIR] [--waiting-sdl DIR]
-//                    [--waiting-compat DIR] [--json PATH] [--program NAME=PATH]...
+//                    [--waiting-compat DIR] [--places PLACE,...] [--json PATH]
+//                    [--program NAME=PATH]...
 //
-// Each --program adds a build of the program to compare, measured side by
-// side with the others in every run; without one, the build tree's is used.
+// PLACE is "bare" or a desktop of run_kit/desktops.json; the places are
+// bare,openbox,mutter unless told otherwise. Each --program adds a build of
+// the program to compare, measured side by side with the others in every
+// run; without one, the build tree's is used.
 
 #include "child_process.h"
 #include "expected_window.h"
@@ -89,7 +93,8 @@ using Figures = std::map<std::string, double>;
 
 // The figures' names, in the order they are printed, with their units.
 const std::vector<std::pair<std::string, std::string>> figure_names = {
-    {"start to first frame", "ms"}, {"event to frame p50", "ms"},
+    {"start to first frame", "ms"}, {"start to picture on screen", "ms"},
+    {"event to frame p50", "ms"},
     {"event to frame p90", "ms"},   {"idle CPU", "ms/s"},
     {"idle wake-ups", "/s"},        {"burst frames", "of 1000"},
     {"burst drain", "ms"},          {"burst events lost", "of 1000"},
@@ -111,6 +116,15 @@ Figures measure(const Environment& environment)
     const WindowId window = run.window();
     if (window == 0) {
         throw std::runtime_error("the window never showed");
+    }
+    // The first read of the window that shows the whole picture.
+    for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline;
+         std::this_thread::sleep_for(poll_interval)) {
+        const auto image = run.client().capture(window);
+        if (image && picture_differences(*image).empty()) {
+            figures["start to picture on screen"] = milliseconds(Clock::now() - run.started());
+            break;
+        }
     }
     run.settle();
     figures["peak resident"] = static_cast<double>(peak_resident_kib(pid)) / 1024.0;
@@ -236,6 +250,7 @@ int main(int argc, char** argv)
     std::string waiting_dir;
     std::string waiting_compat_dir;
     std::string json_path = "square-benchmark.json";
+    std::vector<std::string> places = {"bare", "openbox", "mutter"};
     std::vector<std::pair<std::string, std::string>> programs;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -247,6 +262,12 @@ int main(int argc, char** argv)
             waiting_dir = argv[++i];
         } else if (argument == "--waiting-compat" && i + 1 < argc) {
             waiting_compat_dir = argv[++i];
+        } else if (argument == "--places" && i + 1 < argc) {
+            places.clear();
+            std::istringstream list(argv[++i]);
+            for (std::string place; std::getline(list, place, ',');) {
+                places.push_back(place);
+            }
         } else if (argument == "--json" && i + 1 < argc) {
             json_path = argv[++i];
         } else if (argument == "--program" && i + 1 < argc &&
@@ -257,7 +278,8 @@ int main(int argc, char** argv)
         } else {
             std::cerr
                 << "usage: square_benchmark [--runs N] [--classic-sdl DIR] [--waiting-sdl DIR]"
-                   " [--waiting-compat DIR] [--json PATH] [--program NAME=PATH]...\n";
+                   " [--waiting-compat DIR] [--places PLACE,...] [--json PATH]"
+                   " [--program NAME=PATH]...\n";
             return 2;
         }
     }
@@ -291,13 +313,18 @@ int main(int argc, char** argv)
         }
     }
 
-    std::map<std::string, std::map<std::string, std::vector<double>>> results;
+    // By place, configuration and figure.
+    std::map<std::string, std::map<std::string, std::map<std::string, std::vector<double>>>>
+        results;
     try {
         for (int run = 0; run < runs; ++run) {
-            for (const auto& [name, environment] : configurations) {
-                setenv("SQUARE_EXECUTABLE", environment.at("SQUARE_EXECUTABLE")->c_str(), 1);
-                for (const auto& [figure, value] : measure(environment)) {
-                    results[name][figure].push_back(value);
+            for (const std::string& place : places) {
+                setenv("SQUARE_DESKTOP", place.c_str(), 1);
+                for (const auto& [name, environment] : configurations) {
+                    setenv("SQUARE_EXECUTABLE", environment.at("SQUARE_EXECUTABLE")->c_str(), 1);
+                    for (const auto& [figure, value] : measure(environment)) {
+                        results[place][name][figure].push_back(value);
+                    }
                 }
             }
             std::cerr << "run " << run + 1 << " of " << runs << " done\n";
@@ -306,42 +333,51 @@ int main(int argc, char** argv)
         std::cerr << "square_benchmark: " << error.what() << "\n";
         return 1;
     }
+    setenv("SQUARE_DESKTOP", "bare", 1);
 
     const std::string gl = renderer();
     std::cout << "square benchmark: " << runs << " run(s) per configuration, "
               << std::thread::hardware_concurrency() << " cores, GL renderer " << gl << "\n"
-              << "each cell: median [min-max] over the runs\n\n";
-    std::printf("%-28s", "figure");
-    for (const auto& configuration : configurations) {
-        std::printf(" | %-26s", configuration.first.c_str());
-    }
-    std::printf("\n");
-    for (const auto& [figure, unit] : figure_names) {
-        const std::string label =
-            unit.empty() ? figure : std::string(figure).append(" (").append(unit).append(")");
-        std::printf("%-28s", label.c_str());
+              << "each cell: median [min-max] over the runs\n";
+    for (const std::string& place : places) {
+        std::printf("\n%s\n%-28s", place == "bare" ? "on a bare X server" : ("under " + place).c_str(),
+                    "figure");
         for (const auto& configuration : configurations) {
-            std::printf(" | %-26s", summary(results[configuration.first][figure]).c_str());
+            std::printf(" | %-26s", configuration.first.c_str());
         }
         std::printf("\n");
+        for (const auto& [figure, unit] : figure_names) {
+            const std::string label =
+                unit.empty() ? figure : std::string(figure).append(" (").append(unit).append(")");
+            std::printf("%-28s", label.c_str());
+            for (const auto& configuration : configurations) {
+                std::printf(" | %-26s",
+                            summary(results[place][configuration.first][figure]).c_str());
+            }
+            std::printf("\n");
+        }
     }
 
     std::ofstream json(json_path);
     json << "{\n  \"runs\": " << runs << ",\n  \"cores\": " << std::thread::hardware_concurrency()
-         << ",\n  \"renderer\": " << json_string(gl) << ",\n  \"configurations\": {";
-    for (size_t c = 0; c < configurations.size(); ++c) {
-        const std::string& name = configurations[c].first;
-        json << (c == 0 ? "" : ",") << "\n    " << json_string(name) << ": {";
-        for (size_t f = 0; f < figure_names.size(); ++f) {
-            const auto& [figure, unit] = figure_names[f];
-            const auto& values = results[name][figure];
-            json << (f == 0 ? "" : ",") << "\n      " << json_string(figure)
-                 << ": {\"unit\": " << json_string(unit)
-                 << ", \"values\": " << json_number_list(values);
-            if (!values.empty()) {
-                json << ", \"median\": " << percentile(values, 0.5);
+         << ",\n  \"renderer\": " << json_string(gl) << ",\n  \"places\": {";
+    for (size_t p = 0; p < places.size(); ++p) {
+        json << (p == 0 ? "" : ",") << "\n    " << json_string(places[p]) << ": {";
+        for (size_t c = 0; c < configurations.size(); ++c) {
+            const std::string& name = configurations[c].first;
+            json << (c == 0 ? "" : ",") << "\n      " << json_string(name) << ": {";
+            for (size_t f = 0; f < figure_names.size(); ++f) {
+                const auto& [figure, unit] = figure_names[f];
+                const auto& values = results[places[p]][name][figure];
+                json << (f == 0 ? "" : ",") << "\n        " << json_string(figure)
+                     << ": {\"unit\": " << json_string(unit)
+                     << ", \"values\": " << json_number_list(values);
+                if (!values.empty()) {
+                    json << ", \"median\": " << percentile(values, 0.5);
+                }
+                json << "}";
             }
-            json << "}";
+            json << "\n      }";
         }
         json << "\n    }";
     }
