@@ -20,6 +20,9 @@
 
 #include "SDL.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,9 +31,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -93,40 +98,125 @@ using Figures = std::map<std::string, double>;
 
 // The figures' names, in the order they are printed, with their units.
 const std::vector<std::pair<std::string, std::string>> figure_names = {
-    {"start to first frame", "ms"}, {"start to picture on screen", "ms"},
+    {"start to first frame", "ms"},
+    {"start to picture on screen", "ms"},
     {"event to frame p50", "ms"},
-    {"event to frame p90", "ms"},   {"idle CPU", "ms/s"},
-    {"idle wake-ups", "/s"},        {"burst frames", "of 1000"},
-    {"burst drain", "ms"},          {"burst events lost", "of 1000"},
-    {"peak resident", "MiB"},       {"threads", ""},
+    {"event to frame p90", "ms"},
+    {"idle CPU", "ms/s"},
+    {"idle wake-ups", "/s"},
+    {"burst frames", "of 1000"},
+    {"burst drain", "ms"},
+    {"burst events lost", "of 1000"},
+    {"peak resident", "MiB"},
+    {"threads", ""},
     {"close to exit", "ms"},
 };
 
-// One run of the program in one configuration: every figure once.
-Figures measure(const Environment& environment)
+// What the X server reports drawn into a window (a DamageNotify for each
+// area drawn), read on a connection of its own: the frames of any program,
+// whatever draws them, counted alike. Reports read together make one frame.
+class FrameWatch
 {
-    Figures figures;
-    SquareRun run({}, environment);
-    const pid_t pid = run.program().pid();
-    const auto first = wait_for_swap(run, 0);
-    if (!first) {
-        throw std::runtime_error("the program drew no frame: " + run.program().standard_error());
+  public:
+    FrameWatch(const std::string& display, WindowId window)
+        : display_(XOpenDisplay(display.c_str()))
+    {
+        int error_base = 0;
+        if (display_ == nullptr || !XDamageQueryExtension(display_, &event_base_, &error_base)) {
+            throw std::runtime_error("no X connection with the DAMAGE extension to " + display);
+        }
+        damage_ = XDamageCreate(display_, window, XDamageReportRawRectangles);
+        XSync(display_, False);
     }
-    figures["start to first frame"] = milliseconds(*first - run.started());
-    const WindowId window = run.window();
-    if (window == 0) {
-        throw std::runtime_error("the window never showed");
+    ~FrameWatch()
+    {
+        XDamageDestroy(display_, damage_);
+        XCloseDisplay(display_);
     }
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    // Forgets the frames drawn so far.
+    void skip()
+    {
+        static_cast<void>(read_reports());
+    }
+    // Waits up to `timeout` for a frame; returns when it came.
+    std::optional<Clock::time_point> next(Clock::duration timeout = 10s)
+    {
+        const auto deadline = Clock::now() + timeout;
+        while (!read_reports()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                return std::nullopt;
+            }
+            pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+            poll(&connection, 1, static_cast<int>(left.count()) + 1);
+        }
+        return Clock::now();
+    }
+    // Counts the frames until none comes for `quiet`; returns how many, and
+    // when the last came (`since` if none did).
+    std::pair<size_t, Clock::time_point> drain(Clock::time_point since, Clock::duration quiet)
+    {
+        size_t frames = 0;
+        Clock::time_point last = since;
+        while (const auto frame = next(quiet)) {
+            ++frames;
+            last = *frame;
+        }
+        return {frames, last};
+    }
+
+  private:
+    // Reads what has come; whether a report of drawing was among it.
+    bool read_reports()
+    {
+        bool drawn = false;
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            drawn = drawn || event.type == event_base_ + XDamageNotify;
+        }
+        return drawn;
+    }
+
+    Display* display_;
+    int event_base_ = 0;
+    Damage damage_ = 0;
+};
+
+// A program whose window is up, under measurement.
+struct Subject {
+    std::string display;
+    XClient& client;
+    WindowId window;
+    ChildProcess& process;
+    Clock::time_point started;
+    // The pointer motions that the program has had events for, from its
+    // call log; empty for a program without one.
+    std::function<size_t()> motions_seen;
+};
+
+// Every figure of one run but the first frame's, which only the call log
+// gives.
+void measure(const Subject& subject, Figures& figures)
+{
+    const pid_t pid = subject.process.pid();
+    const WindowId window = subject.window;
+    XClient& client = subject.client;
+    FrameWatch frames(subject.display, window);
     // The first read of the window that shows the whole picture.
-    for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(10); Clock::now() < deadline;
          std::this_thread::sleep_for(poll_interval)) {
-        const auto image = run.client().capture(window);
+        const auto image = client.capture(window);
         if (image && picture_differences(*image).empty()) {
-            figures["start to picture on screen"] = milliseconds(Clock::now() - run.started());
+            figures["start to picture on screen"] = milliseconds(Clock::now() - subject.started);
             break;
         }
     }
-    run.settle();
+    frames.drain(Clock::now(), 300ms);
     figures["peak resident"] = static_cast<double>(peak_resident_kib(pid)) / 1024.0;
     figures["threads"] =
         static_cast<double>(status_number("/proc/" + std::to_string(pid) + "/status", "Threads"));
@@ -137,16 +227,16 @@ Figures measure(const Environment& environment)
     std::uniform_int_distribution<long> jitter(
         0, std::chrono::duration_cast<std::chrono::microseconds>(latency_jitter).count());
     for (int i = 0; i < latency_events; ++i) {
-        const size_t swaps = count_swaps(run.log_text());
+        frames.skip();
         const auto sent = Clock::now();
         // Six places inside the window, whatever its size: each move is
         // to another, so each is a motion that the program draws.
-        run.client().move_pointer(window, window_width * (1 + (i % 2) * 2) / 4,
-                                  window_height * (1 + i % 3) / 4);
-        if (const auto drawn = wait_for_swap(run, swaps)) {
+        client.move_pointer(window, window_width * (1 + (i % 2) * 2) / 4,
+                            window_height * (1 + i % 3) / 4);
+        if (const auto drawn = frames.next()) {
             latencies.push_back(milliseconds(*drawn - sent));
         }
-        run.settle(30ms);
+        frames.drain(Clock::now(), 30ms);
         std::this_thread::sleep_for(latency_spacing + std::chrono::microseconds(jitter(random)));
     }
     if (!latencies.empty()) {
@@ -154,7 +244,7 @@ Figures measure(const Environment& environment)
         figures["event to frame p90"] = percentile(latencies, 0.9);
     }
 
-    run.settle();
+    frames.drain(Clock::now(), 300ms);
     const double cpu_before = cpu_seconds(pid);
     const long switches_before = context_switches(pid);
     std::this_thread::sleep_for(idle_time);
@@ -163,40 +253,72 @@ Figures measure(const Environment& environment)
     figures["idle wake-ups"] =
         static_cast<double>(context_switches(pid) - switches_before) / seconds;
 
-    const CallLog before = run.settle();
-    const size_t swaps_before = count_swaps(run.log_text());
+    frames.drain(Clock::now(), 300ms);
+    const size_t motions_before = subject.motions_seen ? subject.motions_seen() : 0;
     const auto burst_start = Clock::now();
     // Along rows inside the window, one pixel apart, whatever its size.
     const int across = window_width - 40;
     for (int i = 0; i < burst_events; ++i) {
-        run.client().move_pointer(window, 20 + i % across,
-                                  20 + (i / across) * 7 % (window_height - 40));
+        client.move_pointer(window, 20 + i % across, 20 + (i / across) * 7 % (window_height - 40));
     }
-    // Drained once the log has not changed for half a second.
-    std::string last = run.log_text();
-    auto last_change = Clock::now();
-    const auto quiet = std::chrono::milliseconds(500);
-    while (Clock::now() - last_change < quiet) {
-        std::this_thread::sleep_for(poll_interval);
-        std::string now = run.log_text();
-        if (now != last) {
-            last = std::move(now);
-            last_change = Clock::now();
-        }
+    // Drained once nothing has been drawn for half a second.
+    const auto [burst_frames, last_frame] = frames.drain(burst_start, 500ms);
+    figures["burst frames"] = static_cast<double>(burst_frames);
+    figures["burst drain"] = milliseconds(last_frame - burst_start);
+    if (subject.motions_seen) {
+        figures["burst events lost"] =
+            burst_events - static_cast<double>(subject.motions_seen() - motions_before);
     }
-    const CallLog after = parse_call_log(last);
-    const auto motions = static_cast<double>(
-        std::count(after.events.begin() + static_cast<std::ptrdiff_t>(before.events.size()),
-                   after.events.end(), static_cast<unsigned>(SDL_MOUSEMOTION)));
-    figures["burst frames"] = static_cast<double>(count_swaps(last) - swaps_before);
-    figures["burst drain"] = milliseconds(last_change - burst_start);
-    figures["burst events lost"] = burst_events - motions;
 
     const auto close_start = Clock::now();
-    run.client().request_close(window);
-    if (run.program().wait(20s)) {
+    client.request_close(window);
+    if (subject.process.wait(20s)) {
         figures["close to exit"] = milliseconds(Clock::now() - close_start);
     }
+}
+
+// One run of the program in one configuration: every figure once.
+Figures measure_program(const Environment& environment)
+{
+    Figures figures;
+    SquareRun run({}, environment);
+    const auto first = wait_for_swap(run, 0);
+    if (!first) {
+        throw std::runtime_error("the program drew no frame: " + run.program().standard_error());
+    }
+    figures["start to first frame"] = milliseconds(*first - run.started());
+    const WindowId window = run.window();
+    if (window == 0) {
+        throw std::runtime_error("the window never showed");
+    }
+    const auto motions_seen = [&run] {
+        const CallLog log = run.settle();
+        return static_cast<size_t>(std::count(log.events.begin(), log.events.end(),
+                                              static_cast<unsigned>(SDL_MOUSEMOTION)));
+    };
+    measure(
+        {run.desktop().display(), run.client(), window, run.program(), run.started(), motions_seen},
+        figures);
+    return figures;
+}
+
+// One run of a peer, PATH, whose window is titled TITLE, on the desktop
+// the tests would use.
+Figures measure_peer(const std::string& path, const std::string& title)
+{
+    Figures figures;
+    TemporaryDirectory directory;
+    Desktop desktop(desktop_kind());
+    XClient client(desktop.display());
+    const auto started = Clock::now();
+    ChildProcess peer(path, {std::to_string(window_width), std::to_string(window_height)},
+                      desktop.program_environment(), directory.path(), "peer");
+    const WindowId window = client.find_window(title, 20s);
+    if (window == 0) {
+        throw std::runtime_error("the window of " + path +
+                                 " never showed: " + peer.standard_error());
+    }
+    measure({desktop.display(), client, window, peer, started, {}}, figures);
     return figures;
 }
 
@@ -300,17 +422,29 @@ int main(int argc, char** argv)
     if (programs.empty()) {
         programs.emplace_back("", program_path());
     }
-    // Every runtime with every program; the program is passed on as
-    // SQUARE_EXECUTABLE, which the test kit starts.
-    std::vector<std::pair<std::string, Environment>> configurations;
+    // Every runtime with every program, then the peers; the program is
+    // passed on as SQUARE_EXECUTABLE, which the test kit starts.
+    std::vector<std::pair<std::string, std::function<Figures()>>> configurations;
     for (const auto& [program, path] : programs) {
         for (const auto& [runtime, environment] : runtimes) {
             Environment with_program = environment;
             with_program["SQUARE_EXECUTABLE"] = path;
             configurations.emplace_back(
                 program.empty() ? runtime : std::string(runtime).append(", ").append(program),
-                with_program);
+                [with_program, path = path] {
+                    setenv("SQUARE_EXECUTABLE", path.c_str(), 1);
+                    return measure_program(with_program);
+                });
         }
+    }
+    std::vector<std::string> peers;
+    std::istringstream peer_list(SQUARE_PEERS);
+    for (std::string peer; std::getline(peer_list, peer, ',');) {
+        const std::string name = peer.substr(0, peer.find('='));
+        const std::string path = peer.substr(peer.find('=') + 1);
+        peers.push_back(name);
+        configurations.emplace_back(
+            name, [path, name] { return measure_peer(path, "square peer: " + name); });
     }
 
     // By place, configuration and figure.
@@ -320,9 +454,8 @@ int main(int argc, char** argv)
         for (int run = 0; run < runs; ++run) {
             for (const std::string& place : places) {
                 setenv("SQUARE_DESKTOP", place.c_str(), 1);
-                for (const auto& [name, environment] : configurations) {
-                    setenv("SQUARE_EXECUTABLE", environment.at("SQUARE_EXECUTABLE")->c_str(), 1);
-                    for (const auto& [figure, value] : measure(environment)) {
+                for (const auto& [name, measure_one] : configurations) {
+                    for (const auto& [figure, value] : measure_one()) {
                         results[place][name][figure].push_back(value);
                     }
                 }
@@ -334,25 +467,53 @@ int main(int argc, char** argv)
         return 1;
     }
     setenv("SQUARE_DESKTOP", "bare", 1);
+    setenv("SQUARE_EXECUTABLE", programs.front().second.c_str(), 1);
+
+    // A figure's median over its median for the best peer, in one place:
+    // for the figures that the goals are set on.
+    const std::set<std::string> goal_figures = {"start to picture on screen", "event to frame p50",
+                                                "event to frame p90"};
+    const auto ratio = [&](const std::string& place, const std::string& name,
+                           const std::string& figure) -> std::optional<double> {
+        const auto& values = results[place][name][figure];
+        std::optional<double> best;
+        for (const std::string& peer : peers) {
+            const auto& peer_values = results[place][peer][figure];
+            if (!peer_values.empty()) {
+                const double median = percentile(peer_values, 0.5);
+                best = best ? std::min(*best, median) : median;
+            }
+        }
+        if (!goal_figures.count(figure) || values.empty() || !best || *best <= 0) {
+            return std::nullopt;
+        }
+        return percentile(values, 0.5) / *best;
+    };
 
     const std::string gl = renderer();
     std::cout << "square benchmark: " << runs << " run(s) per configuration, "
               << std::thread::hardware_concurrency() << " cores, GL renderer " << gl << "\n"
-              << "each cell: median [min-max] over the runs\n";
+              << "each cell: median [min-max] over the runs, and for the first frame and\n"
+                 "the latency, its ratio to the best peer's median\n";
     for (const std::string& place : places) {
-        std::printf("\n%s\n%-28s", place == "bare" ? "on a bare X server" : ("under " + place).c_str(),
-                    "figure");
+        std::printf("\n%s\n%-32s",
+                    place == "bare" ? "on a bare X server" : ("under " + place).c_str(), "figure");
         for (const auto& configuration : configurations) {
-            std::printf(" | %-26s", configuration.first.c_str());
+            std::printf(" | %-28s", configuration.first.c_str());
         }
         std::printf("\n");
         for (const auto& [figure, unit] : figure_names) {
             const std::string label =
                 unit.empty() ? figure : std::string(figure).append(" (").append(unit).append(")");
-            std::printf("%-28s", label.c_str());
+            std::printf("%-32s", label.c_str());
             for (const auto& configuration : configurations) {
-                std::printf(" | %-26s",
-                            summary(results[place][configuration.first][figure]).c_str());
+                std::string cell = summary(results[place][configuration.first][figure]);
+                if (const auto times = ratio(place, configuration.first, figure)) {
+                    char text[16];
+                    std::snprintf(text, sizeof text, " x%.2f", *times);
+                    cell += text;
+                }
+                std::printf(" | %-28s", cell.c_str());
             }
             std::printf("\n");
         }
@@ -374,6 +535,9 @@ int main(int argc, char** argv)
                      << ", \"values\": " << json_number_list(values);
                 if (!values.empty()) {
                     json << ", \"median\": " << percentile(values, 0.5);
+                }
+                if (const auto times = ratio(places[p], name, figure)) {
+                    json << ", \"to best peer\": " << *times;
                 }
                 json << "}";
             }

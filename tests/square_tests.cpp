@@ -470,7 +470,7 @@ TEST(Waiting, AWakeUpMessageTheServerHandlesLateLeavesTheCloseClean)
     ChildProcess gdb("/usr/bin/gdb",
                      {"-q", "-batch", "-x", script, "-p", std::to_string(run.program().pid())}, {},
                      directory.path(), "gdb");
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (gdb.standard_output().find("holding back") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline && gdb.running()) {
         std::this_thread::sleep_for(50ms);

@@ -11,10 +11,13 @@
 #   @capture  what the headless capture and the end-to-end tests need;
 #             GIO (libglib2.0-dev, found through pkgconf) for the tests'
 #             screen reader of the desktop shells' D-Bus interfaces.
+#   @bench    what the benchmark, which every test build builds, needs:
+#             XDamage for its watch on what a window draws, and freeglut,
+#             GLFW and SDL 2 for its peers.
 set -euo pipefail
 
 { [ $# -ge 1 ] && [ "${1#-}" = "$1" ]; } || {
-    echo "usage: tools/install_packages.sh PACKAGE|@build|@capture..." >&2
+    echo "usage: tools/install_packages.sh PACKAGE|@build|@capture|@bench..." >&2
     exit 2
 }
 packages=()
@@ -22,6 +25,7 @@ for name in "$@"; do
     case "$name" in
     @build) packages+=(cmake make g++ gzip dpkg-dev libsdl1.2-compat-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri) ;;
     @capture) packages+=(xvfb libx11-dev libxtst-dev libpng-dev libglib2.0-dev pkgconf) ;;
+    @bench) packages+=(libxdamage-dev freeglut3-dev libglfw3-dev libsdl2-dev) ;;
     *) packages+=("$name") ;;
     esac
 done
