@@ -39,10 +39,8 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-fail() {
-    echo "tests/make_it_yours.sh: $*" >&2
-    exit 1
-}
+# shellcheck source=tools/script_helpers.sh
+. "$(dirname "$0")/../tools/script_helpers.sh"
 
 name=$(sed -n '3s/^project(\(.*\)$/\1/p' "$source/CMakeLists.txt")
 if [ "$name" != square ]; then

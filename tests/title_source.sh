@@ -15,10 +15,8 @@ source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-    echo "tests/title_source.sh: $*" >&2
-    exit 1
-}
+# shellcheck source=tools/script_helpers.sh
+. "$(dirname "$0")/../tools/script_helpers.sh"
 
 title_line='^constexpr char window_title\[\] = .*;$'
 # A fresh copy of the project, without its builds and history, in $copy (a

@@ -27,16 +27,8 @@ patches=$root/patches/sdl12-compat
 library=$dir/lib/libSDL-1.2.so.0
 log=$dir/build.log
 
-fail() {
-    echo "tools/build_waiting_compat.sh: $*" >&2
-    exit 1
-}
-logged() {
-    "$@" >>"$log" 2>&1 || {
-        tail -n 40 "$log" >&2
-        fail "'$1' failed; its log is $log"
-    }
-}
+# shellcheck source=tools/script_helpers.sh
+. "$root/tools/script_helpers.sh"
 
 "$root/tools/install_packages.sh" dpkg-dev patch cmake make gcc libsdl2-dev
 # What the build is made from: the patches, this script and the flags.

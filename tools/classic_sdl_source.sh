@@ -21,16 +21,8 @@ release=bookworm
 patches=$root/patches/classic-sdl
 log=$dir/build.log
 
-fail() {
-    echo "tools/classic_sdl_source.sh: $*" >&2
-    exit 1
-}
-logged() {
-    "$@" >>"$log" 2>&1 || {
-        tail -n 40 "$log" >&2
-        fail "'$1' failed; its log is $log"
-    }
-}
+# shellcheck source=tools/script_helpers.sh
+. "$root/tools/script_helpers.sh"
 
 "$root/tools/install_packages.sh" dpkg-dev patch
 rm -rf "$dir/source"

@@ -31,6 +31,8 @@ arch=$2
 # Both go into the commands run in the root: Debian names only.
 [[ $release =~ ^[a-z0-9.-]+$ && $arch =~ ^[a-z0-9]+$ ]] || usage
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/script_helpers.sh
+. "$root/tools/script_helpers.sh"
 [ -f "$3" ] || {
     echo "tools/clean_root_build.sh: no source package $3" >&2
     exit 1
@@ -109,14 +111,7 @@ failed() {
     echo "tools/clean_root_build.sh: building $name for $arch in a clean $release root failed; its log is $out/build.log" >&2
     exit 1
 }
-if ! build_in_root; then
-    # A dated snapshot of the archive serves Release files whose validity
-    # ran out long ago; only then is the date not checked, in the root too.
-    grep -q 'is expired' "$out/build.log" || failed
-    echo "tools/clean_root_build.sh: the mirror's $release Release file has expired (a snapshot);" \
-        "the root does not check the date (Acquire::Check-Valid-Until false)" >&2
-    build_in_root --aptopt='Acquire::Check-Valid-Until "false"' || failed
-fi
+unless_expired "$release" "$out/build.log" build_in_root || failed
 # The source package beside what was built from it.
 for file in "${source_files[@]}"; do
     cp "$work/source/$file" "$out/"

@@ -32,10 +32,8 @@ dir=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 release=bookworm
 
-fail() {
-    echo "tools/fetch_classic_sdl.sh: $*" >&2
-    exit 1
-}
+# shellcheck source=tools/script_helpers.sh
+. "$root/tools/script_helpers.sh"
 
 # Both caches are keyed with tools/build_key.sh, which needs dpkg-buildflags.
 "$root/tools/install_packages.sh" dpkg-dev

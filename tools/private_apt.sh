@@ -28,6 +28,8 @@ dir=$1
 release=$2
 arch=${3:-$(dpkg --print-architecture)}
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/script_helpers.sh
+. "$root/tools/script_helpers.sh"
 
 mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/parts" "$dir/conf.d"
 dir=$(cd "$dir" && pwd)
@@ -57,19 +59,13 @@ Debug::NoLocking "true";
 Acquire::Languages "none";
 EOF
 export APT_CONFIG="$dir/apt.conf"
+# Given --aptopt=OPTION, sets OPTION in the configuration first.
 update() {
+    [ $# -eq 0 ] || echo "${1#--aptopt=};" >>"$dir/apt.conf"
     apt-get update -q >"$dir/update.log" 2>&1
 }
-failed() {
+unless_expired "$release" "$dir/update.log" update || {
     cat "$dir/update.log" >&2
-    echo "tools/private_apt.sh: apt-get update failed for $release" >&2
-    exit 1
+    fail "apt-get update failed for $release"
 }
-if ! update; then
-    grep -q 'is expired' "$dir/update.log" || failed
-    echo "tools/private_apt.sh: the mirror's $release Release file has expired (a snapshot);" \
-        "its dates are not checked" >&2
-    echo 'Acquire::Check-Valid-Until "false";' >>"$dir/apt.conf"
-    update || failed
-fi
 echo "$dir/apt.conf"
