@@ -444,6 +444,7 @@ TEST(Waiting, AWakeUpMessageTheServerHandlesLateLeavesTheCloseClean)
 #elif defined(__aarch64__)
     const std::string display = "$x0", event = "$x4";
 #else
+    const std::string display, event;
     GTEST_SKIP() << "the breakpoints read x86-64 and arm64 registers only";
 #endif
     SquareRun run({}, {{"SDL_VIDEO_ALLOW_SCREENSAVER", "1"}});
