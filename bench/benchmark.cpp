@@ -423,17 +423,16 @@ int main(int argc, char** argv)
         programs.emplace_back("", program_path());
     }
     // Every runtime with every program, then the peers; the program is
-    // passed on as SQUARE_EXECUTABLE, which the test kit starts.
+    // named by SQUARE_EXECUTABLE in this process's environment, which the
+    // test kit reads to start it.
     std::vector<std::pair<std::string, std::function<Figures()>>> configurations;
     for (const auto& [program, path] : programs) {
         for (const auto& [runtime, environment] : runtimes) {
-            Environment with_program = environment;
-            with_program["SQUARE_EXECUTABLE"] = path;
             configurations.emplace_back(
                 program.empty() ? runtime : std::string(runtime).append(", ").append(program),
-                [with_program, path = path] {
+                [environment = environment, path = path] {
                     setenv("SQUARE_EXECUTABLE", path.c_str(), 1);
-                    return measure_program(with_program);
+                    return measure_program(environment);
                 });
         }
     }
