@@ -12,8 +12,7 @@ using namespace window_kit;
 namespace run_kit
 {
 
-// window_title and the description are defined, by the include above, before
-// this: they are initialised first.
+// The description's start-up, with its title in place of TITLE.
 const std::vector<std::string> startup_calls = [] {
     std::vector<std::string> calls = description::startup;
     for (std::string& call : calls) {

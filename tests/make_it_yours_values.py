@@ -12,6 +12,7 @@ instead of the drawn one, to repeat a failure at a size of one's choosing.
     make_it_yours_values.py SEED [--size WxH] [STEPS_DIR]
 """
 
+import json
 import os
 import random
 import re
@@ -70,6 +71,11 @@ def c_literal(text):
     return out
 
 
+def json_text(text):
+    """The title as the inside of a JSON string, as description.json holds it."""
+    return json.dumps(text, ensure_ascii=False)[1:-1]
+
+
 # Any size from 320 x 200 to 960 x 680, landscape or portrait (200 x 320 and
 # up), never the program's own 640 x 480, which its size section must change:
 # 960 x 680 and its frame fit the smallest screen of the tests, 1024 x 768,
@@ -112,6 +118,7 @@ if steps:
 
     changes = {
         "The title": [(sed(examples["title_literal"]), sed(values["title_literal"])),
+                      (sed(json_text(examples["title"])), sed(json_text(values["title"]))),
                       ("the em dash is the three bytes 0xE2 0x80 0x94", "non-ASCII bytes as escapes")],
         "A background colour": [both("background_c"), both("background_log")],
         "Another size": [both("width", "= %s;"), both("height", "= %s;"),

@@ -8,7 +8,8 @@
 #             includes GL/glu.h without its -dev package depending on GLU's.
 #             The program calls nothing of GLU's and does not need it to run.
 #             dpkg-dev for dpkg-buildflags, whose hardening the program gets.
-#   @capture  what the headless capture and the end-to-end tests need;
+#   @capture  what the headless capture and the end-to-end tests need
+#             (nlohmann-json3-dev, for reading description.json);
 #             GIO (libglib2.0-dev, found through pkgconf) for the tests'
 #             screen reader of the desktop shells' D-Bus interfaces.
 #   @bench    what the benchmark, which every test build builds, needs:
@@ -24,7 +25,7 @@ packages=()
 for name in "$@"; do
     case "$name" in
     @build) packages+=(cmake make g++ gzip dpkg-dev libsdl1.2-compat-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri) ;;
-    @capture) packages+=(xvfb libx11-dev libxtst-dev libpng-dev libglib2.0-dev pkgconf) ;;
+    @capture) packages+=(xvfb libx11-dev libxtst-dev libpng-dev nlohmann-json3-dev libglib2.0-dev pkgconf) ;;
     @bench) packages+=(libxdamage-dev freeglut3-dev libglfw3-dev libsdl2-dev) ;;
     *) packages+=("$name") ;;
     esac

@@ -1,5 +1,5 @@
 // What the program's window must be and show, as description.json says (see
-// description.h, which the build makes from it), for the tests and for the
+// description.h, which reads it), for the tests and for the
 // headless capture: its pictures drawn from their calls, the pixels compared,
 // and what each key does.
 #pragma once
@@ -21,8 +21,8 @@ namespace window_kit
 // and never below 1024 x 768, the smallest screen a desktop is made for
 // (mutter offers scale 2 only where the screen holds at least 800 x 480
 // logical pixels at that scale).
-constexpr int screen_width = std::max(window_width * 8 / 5, 1024);
-constexpr int screen_height = std::max(window_height * 8 / 5, 768);
+inline const int screen_width = std::max(window_width * 8 / 5, 1024);
+inline const int screen_height = std::max(window_height * 8 / 5, 768);
 
 // Allowed difference per channel between an observed and an expected pixel.
 constexpr int colour_tolerance = 3;
