@@ -144,7 +144,10 @@ def code_spans(text):
 
 
 def check_cited_tests(root, problems):
-    sources = "".join(read(root, name) for name in glob.glob("tests/*.cpp", root_dir=root))
+    # The suites, and the ones their kit holds for several of them.
+    names = glob.glob("tests/**/*.cpp", root_dir=root, recursive=True) + \
+        glob.glob("tests/**/*.h", root_dir=root, recursive=True)
+    sources = "".join(read(root, name) for name in names)
     defined = {f"{suite}.{name}" for suite, name in
                re.findall(r"^TEST(?:_P|_F)?\((\w+), (\w+)\)", sources, re.M)}
     pages = ["README.md"] + sorted(glob.glob("docs/*.md", root_dir=root))
@@ -168,7 +171,7 @@ def check_cited_tests(root, problems):
                 continue
             wildcard = re.escape(cited).replace(r"\.\*", ".*").replace(r"\*", ".*").replace("…", ".*")
             if not any(re.fullmatch(wildcard, test) for test in defined):
-                problems.append(f"{page}: cites the test {quoted}, which no tests/*.cpp defines")
+                problems.append(f"{page}: cites the test {quoted}, which no test source in tests/ defines")
 
 
 def program_messages(root):

@@ -5,6 +5,7 @@
 #include "call_log_reader.h"
 #include "expected_window.h"
 #include "square_run.h"
+#include "input_suites.h"
 #include "test_support.h"
 #include "xvfb.h"
 
@@ -130,125 +131,78 @@ bool contains_in_order(const std::vector<unsigned>& events, size_t from,
     return found == wanted.size();
 }
 
-class InputEvent : public testing::TestWithParam<InputCase>
+// Beyond the pixels, the call log: the input reached the program as the
+// events it must, each frame is the picture description.json says, and the
+// run ends cleanly.
+class CallLogChecks : public InputChecks
 {
+  public:
+    void started(SquareRun&) override {}
+
+    void before_input(SquareRun& run) override { before_ = run.settle().events.size(); }
+
+    void drew(SquareRun& run, const InputCase& input) override
+    {
+        run.wait_for([&](const CallLog& current) {
+            return contains_in_order(current.events, before_, input.events);
+        });
+        const CallLog log = run.settle();
+        EXPECT_TRUE(contains_in_order(log.events, before_, input.events))
+            << "the input did not reach the program as the expected events" << evidence(run);
+        EXPECT_EQ(log.problem, "") << evidence(run);
+        EXPECT_TRUE(log.after_loop.empty()) << evidence(run);
+        EXPECT_EQ(std::count(log.pictures.begin(), log.pictures.end(), first_picture()),
+                  static_cast<long>(log.pictures.size()))
+            << "a frame of another picture than \"" << first_picture() << "\"" << evidence(run);
+    }
+
+    void ended_by_key(SquareRun& run) override
+    {
+        const CallLog log = run.log();
+        EXPECT_EQ(log.problem, "") << evidence(run);
+        ASSERT_FALSE(log.events.empty()) << evidence(run);
+        EXPECT_TRUE(log.events.back() == SDL_KEYDOWN || log.events.back() == SDL_KEYUP)
+            << "the last frame is not the key's" << evidence(run);
+        EXPECT_EQ(log.after_loop, std::vector<std::string>{"SDL_Quit()"}) << evidence(run);
+    }
+
+    // The press's own frame is the new picture.
+    void pressed(SquareRun& run, const std::string& key, const std::string& from,
+                 const std::string& to) override
+    {
+        const auto press = [&](const CallLog& log) {
+            return std::find(log.events.begin() + static_cast<long>(before_), log.events.end(),
+                             SDL_KEYDOWN);
+        };
+        const CallLog log = run.wait_for([&](const CallLog& current) {
+            return press(current) != current.events.end();
+        });
+        ASSERT_NE(press(log), log.events.end())
+            << "the press did not reach the program" << evidence(run);
+        EXPECT_EQ(log.pictures[static_cast<size_t>(press(log) - log.events.begin())], to)
+            << "the press of " << key << ": its own frame is not \"" << to
+            << "\", which description.json says it makes of \"" << from << "\"" << evidence(run);
+    }
+
+    void released(SquareRun& run, const std::string& key, const std::string& to) override
+    {
+        const CallLog log = run.settle();
+        EXPECT_EQ(log.problem, "") << evidence(run);
+        EXPECT_EQ(log.pictures.back(), to) << "after the release of " << key << evidence(run);
+    }
+
+    void close(SquareRun& run) override { expect_clean_close(run); }
+
+  private:
+    size_t before_ = 0;
 };
 
 } // namespace
 
-TEST_P(InputEvent, GivesOneFrameEachAndDoesNotEndTheProgram)
+std::unique_ptr<InputChecks> testkit::input_checks()
 {
-    const InputCase& input = GetParam();
-    SquareRun run;
-    const WindowId window = run.window();
-    ASSERT_NE(window, 0u) << evidence(run);
-    // The pointer rests inside the window, which has the keyboard focus.
-    run.client().move_pointer(window, window_width / 2, window_height / 2);
-    run.client().give_focus(window);
-    const size_t before = run.settle().events.size();
-
-    input.send(run.client(), window);
-    run.wait_for([&](const CallLog& current) {
-        return contains_in_order(current.events, before, input.events);
-    });
-    const CallLog log = run.settle();
-    EXPECT_TRUE(contains_in_order(log.events, before, input.events))
-        << "the input did not reach the program as the expected events" << evidence(run);
-    EXPECT_EQ(log.problem, "") << evidence(run);
-    EXPECT_TRUE(log.after_loop.empty()) << evidence(run);
-    EXPECT_TRUE(run.program().running())
-        << "the input ended the program; description.json says it draws one frame of the same "
-           "picture"
-        << evidence(run);
-    EXPECT_EQ(std::count(log.pictures.begin(), log.pictures.end(), first_picture()),
-              static_cast<long>(log.pictures.size()))
-        << "a frame of another picture than \"" << first_picture() << "\"" << evidence(run);
-    // Every frame is drawn from a cleared buffer, so the picture is unchanged.
-    EXPECT_EQ(run.expect_picture(test_name()), "");
-    expect_clean_close(run);
+    return std::make_unique<CallLogChecks>();
 }
-
-INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases()),
-                         [](const auto& param) { return std::string(param.param.name); });
-
-// Each key that ends the program (description.json's keys that "end"; none,
-// as the program comes) ends it after that key's frame: SDL_Quit, status 0.
-TEST_P(EndingKey, EndsTheProgramWithStatus0)
-{
-    SquareRun run;
-    const WindowId window = run.window();
-    ASSERT_NE(window, 0u) << evidence(run);
-    run.client().move_pointer(window, window_width / 2, window_height / 2);
-    run.client().give_focus(window);
-    run.settle();
-    press_key(run.client(), GetParam().c_str());
-    const std::optional<int> status = run.program().wait(20s);
-    EXPECT_EQ(status, std::optional<int>(0))
-        << describe_status(status) << ": description.json says " << GetParam()
-        << " ends the program" << evidence(run);
-    const CallLog log = run.log();
-    EXPECT_EQ(log.problem, "") << evidence(run);
-    ASSERT_FALSE(log.events.empty()) << evidence(run);
-    EXPECT_TRUE(log.events.back() == SDL_KEYDOWN || log.events.back() == SDL_KEYUP)
-        << "the last frame is not the key's" << evidence(run);
-    EXPECT_EQ(log.after_loop, std::vector<std::string>{"SDL_Quit()"}) << evidence(run);
-}
-
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EndingKey);
-INSTANTIATE_TEST_SUITE_P(Keys, EndingKey, testing::ValuesIn(keys_that("ends")),
-                         [](const auto& param) { return param.param; });
-
-// Each key that changes the picture (description.json's keys that map
-// pictures to pictures) changes it at its press, in the press's own frame;
-// its release draws the same picture again. Pressed until the pictures come
-// round to the first, or once for each picture.
-TEST_P(PictureKey, ChangesThePictureAtItsPress)
-{
-    const std::string& key = GetParam();
-    SquareRun run;
-    const WindowId window = run.window();
-    ASSERT_NE(window, 0u) << evidence(run);
-    run.client().move_pointer(window, window_width / 2, window_height / 2);
-    run.client().give_focus(window);
-    ASSERT_EQ(run.expect_picture(test_name() + ".before"), "") << evidence(run);
-    std::string picture = first_picture();
-    for (size_t press = 1; press <= description::pictures.size(); ++press) {
-        const std::string next = picture_after_press(key, picture);
-        const size_t before = run.settle().events.size();
-        run.client().key(key.c_str(), true);
-        const auto pressed = [&](const CallLog& log) {
-            return std::find(log.events.begin() + static_cast<long>(before), log.events.end(),
-                             SDL_KEYDOWN) != log.events.end();
-        };
-        CallLog log = run.wait_for(pressed);
-        ASSERT_TRUE(pressed(log)) << "the press did not reach the program" << evidence(run);
-        const size_t at =
-            static_cast<size_t>(std::find(log.events.begin() + static_cast<long>(before),
-                                          log.events.end(), SDL_KEYDOWN) -
-                                log.events.begin());
-        EXPECT_EQ(log.pictures[at], next)
-            << "press " << press << " of " << key << ": its own frame is not \"" << next
-            << "\", which description.json says it makes of \"" << picture << "\"" << evidence(run);
-        EXPECT_EQ(run.expect_picture(test_name() + "." + std::to_string(press), next), "")
-            << evidence(run);
-        run.client().key(key.c_str(), false);
-        log = run.settle();
-        EXPECT_EQ(log.problem, "") << evidence(run);
-        EXPECT_EQ(log.pictures.back(), next) << "after the release of " << key << evidence(run);
-        if (HasFailure()) {
-            break;
-        }
-        picture = next;
-        if (picture == first_picture()) {
-            break;
-        }
-    }
-    expect_clean_close(run);
-}
-
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PictureKey);
-INSTANTIATE_TEST_SUITE_P(Keys, PictureKey, testing::ValuesIn(keys_that("changes")),
-                         [](const auto& param) { return param.param; });
 
 // What a runtime whose SDL_WaitEvent blocks does (the waiting 1.2.15 that
 // tools/fetch_classic_sdl.sh --waiting builds); these run on that runtime only.

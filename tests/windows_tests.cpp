@@ -5,6 +5,7 @@
 // frame-per-event and idle checks run on Linux only.
 
 #include "expected_window.h"
+#include "input_suites.h"
 #include "square_run.h"
 #include "test_support.h"
 
@@ -233,16 +234,6 @@ TEST(Picture, ShowsTheDescribedPicture)
     expect_closed_and_tidy(run, files);
 }
 
-namespace
-{
-
-class InputEvent : public testing::TestWithParam<InputCase>
-{
-};
-
-} // namespace
-
-// The same input as on Linux; which events it becomes is not seen here.
 // Our SDL.dll's wait blocks on the thread's message queue: an idle program's
 // threads hardly run (Wine's own wake now and then). With SDL's 10 ms
 // polling they switched some 1,600 times in those three seconds.
@@ -269,75 +260,41 @@ TEST(Idle, TheProgramHardlyWakes)
     expect_closed_and_tidy(run, files);
 }
 
-TEST_P(InputEvent, DoesNotEndTheProgramOrChangeThePicture)
+namespace
 {
-    SquareRun run;
-    const auto files = folder_files(run);
-    const WindowId window = run.window();
-    ASSERT_NE(window, 0u) << evidence(run);
-    ASSERT_EQ(run.expect_picture(test_name() + ".before"), "") << evidence(run);
-    run.client().move_pointer(window, window_width / 2, window_height / 2);
-    run.client().give_focus(window);
 
-    GetParam().send(run.client(), window);
-    EXPECT_FALSE(run.program().wait(1s).has_value())
-        << "the input ended the program; description.json says it draws one frame of the same "
-           "picture";
-    EXPECT_EQ(run.expect_picture(test_name()), "") << evidence(run);
-    expect_closed_and_tidy(run, files);
-}
-
-INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases()),
-                         [](const auto& param) { return std::string(param.param.name); });
-
-// The keys of description.json that end the program end it, with status 0.
-TEST_P(EndingKey, EndsTheProgramWithStatus0)
+// The input suites, as on Linux (tests/kit/input_suites.h), with what Wine
+// shows beyond the pixels (not which events the input becomes): the program is still running a second after
+// the input, and at the close SDL has removed the stdout.txt and stderr.txt
+// it made beside square.exe.
+class WineChecks : public InputChecks
 {
-    SquareRun run;
-    const WindowId window = run.window();
-    ASSERT_NE(window, 0u) << evidence(run);
-    ASSERT_EQ(run.expect_picture(test_name() + ".before"), "") << evidence(run);
-    run.client().move_pointer(window, window_width / 2, window_height / 2);
-    run.client().give_focus(window);
-    press_key(run.client(), GetParam().c_str());
-    const auto status = run.wait(20s);
-    EXPECT_EQ(status, std::optional<int>(0))
-        << describe_status(status) << ": description.json says " << GetParam()
-        << " ends the program" << evidence(run);
-}
-
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EndingKey);
-INSTANTIATE_TEST_SUITE_P(Keys, EndingKey, testing::ValuesIn(keys_that("ends")),
-                         [](const auto& param) { return param.param; });
-
-// Those that change the picture change it at their press, once for each picture.
-TEST_P(PictureKey, ChangesThePictureAtItsPress)
-{
-    const std::string& key = GetParam();
-    SquareRun run;
-    const auto files = folder_files(run);
-    const WindowId window = run.window();
-    ASSERT_NE(window, 0u) << evidence(run);
-    ASSERT_EQ(run.expect_picture(test_name() + ".before"), "") << evidence(run);
-    run.client().move_pointer(window, window_width / 2, window_height / 2);
-    run.client().give_focus(window);
-    std::string picture = first_picture();
-    for (size_t press = 1; press <= description::pictures.size(); ++press) {
-        picture = picture_after_press(key, picture);
-        run.client().key(key.c_str(), true);
-        EXPECT_EQ(run.expect_picture(test_name() + "." + std::to_string(press), picture), "")
-            << "press " << press << " of " << key << evidence(run);
-        run.client().key(key.c_str(), false);
-        if (HasFailure() || picture == first_picture()) {
-            break;
-        }
+  public:
+    void started(SquareRun& run) override { files_ = folder_files(run); }
+    void before_input(SquareRun&) override {}
+    void drew(SquareRun& run, const InputCase&) override
+    {
+        EXPECT_FALSE(run.program().wait(1s).has_value())
+            << "the input ended the program; description.json says it draws one frame of the "
+               "same picture";
     }
-    expect_closed_and_tidy(run, files);
-}
+    void ended_by_key(SquareRun&) override {}
+    void pressed(SquareRun&, const std::string&, const std::string&, const std::string&) override
+    {
+    }
+    void released(SquareRun&, const std::string&, const std::string&) override {}
+    void close(SquareRun& run) override { expect_closed_and_tidy(run, files_); }
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PictureKey);
-INSTANTIATE_TEST_SUITE_P(Keys, PictureKey, testing::ValuesIn(keys_that("changes")),
-                         [](const auto& param) { return param.param; });
+  private:
+    std::set<std::string> files_;
+};
+
+} // namespace
+
+std::unique_ptr<InputChecks> testkit::input_checks()
+{
+    return std::make_unique<WineChecks>();
+}
 
 // Wine turns the arguments into a Windows command line, and SDL's main shim
 // splits it again: quotes, backslashes, spaces, UTF-8 and empty ones must all

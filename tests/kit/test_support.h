@@ -97,15 +97,6 @@ inline const std::vector<InputCase>& input_cases()
     return cases;
 }
 
-// The keys of description.json that end the program, and those that change
-// the picture, by their X names: the suites' parameters.
-class EndingKey : public testing::TestWithParam<std::string>
-{
-};
-class PictureKey : public testing::TestWithParam<std::string>
-{
-};
-
 // Whether the program runs on one of the SDL-2-based runtimes (the default
 // one, and sdl12-compat built with our patches), not on SDL 1.2.15.
 inline bool runs_on_sdl2(run_kit::SquareRun& run)
