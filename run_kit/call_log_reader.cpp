@@ -89,9 +89,9 @@ CallLog parse_call_log(const std::string& text)
             if (k >= log.startup.size() || k >= startup_calls.size() ||
                 log.startup[k] != startup_calls[k]) {
                 complain(k, k < startup_calls.size()
-                                ? "expected \"" + startup_calls[k] +
-                                      "\" of the \"startup\" of description.json"
-                                : "a call the \"startup\" of description.json does not make");
+                                ? R"(expected ")" + startup_calls[k] +
+                                      R"(" of the "startup" of description.json)"
+                                : R"(a call the "startup" of description.json does not make)");
                 break;
             }
         }

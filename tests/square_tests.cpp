@@ -4,8 +4,8 @@
 
 #include "call_log_reader.h"
 #include "expected_window.h"
-#include "square_run.h"
 #include "input_suites.h"
+#include "square_run.h"
 #include "test_support.h"
 #include "xvfb.h"
 
@@ -137,9 +137,12 @@ bool contains_in_order(const std::vector<unsigned>& events, size_t from,
 class CallLogChecks : public InputChecks
 {
   public:
-    void started(SquareRun&) override {}
+    void started(SquareRun& /*run*/) override {}
 
-    void before_input(SquareRun& run) override { before_ = run.settle().events.size(); }
+    void before_input(SquareRun& run) override
+    {
+        before_ = run.settle().events.size();
+    }
 
     void drew(SquareRun& run, const InputCase& input) override
     {
@@ -174,9 +177,8 @@ class CallLogChecks : public InputChecks
             return std::find(log.events.begin() + static_cast<long>(before_), log.events.end(),
                              SDL_KEYDOWN);
         };
-        const CallLog log = run.wait_for([&](const CallLog& current) {
-            return press(current) != current.events.end();
-        });
+        const CallLog log = run.wait_for(
+            [&](const CallLog& current) { return press(current) != current.events.end(); });
         ASSERT_NE(press(log), log.events.end())
             << "the press did not reach the program" << evidence(run);
         EXPECT_EQ(log.pictures[static_cast<size_t>(press(log) - log.events.begin())], to)
@@ -191,7 +193,10 @@ class CallLogChecks : public InputChecks
         EXPECT_EQ(log.pictures.back(), to) << "after the release of " << key << evidence(run);
     }
 
-    void close(SquareRun& run) override { expect_clean_close(run); }
+    void close(SquareRun& run) override
+    {
+        expect_clean_close(run);
+    }
 
   private:
     size_t before_ = 0;
@@ -394,9 +399,11 @@ TEST(Waiting, AnotherThreadsWaitLeavesTheProgramsWaitToBeWoken)
 TEST(Waiting, AWakeUpMessageTheServerHandlesLateLeavesTheCloseClean)
 {
 #if defined(__x86_64__)
-    const std::string display = "$rdi", event = "$r8";
+    const std::string display = "$rdi";
+    const std::string event = "$r8";
 #elif defined(__aarch64__)
-    const std::string display = "$x0", event = "$x4";
+    const std::string display = "$x0";
+    const std::string event = "$x4";
 #else
     const std::string display, event;
     GTEST_SKIP() << "the breakpoints read x86-64 and arm64 registers only";

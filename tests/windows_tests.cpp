@@ -264,26 +264,36 @@ namespace
 {
 
 // The input suites, as on Linux (tests/kit/input_suites.h), with what Wine
-// shows beyond the pixels (not which events the input becomes): the program is still running a second after
-// the input, and at the close SDL has removed the stdout.txt and stderr.txt
-// it made beside square.exe.
+// shows beyond the pixels (not which events the input becomes): the program is still running a
+// second after the input, and at the close SDL has removed the stdout.txt and stderr.txt it made
+// beside square.exe.
 class WineChecks : public InputChecks
 {
   public:
-    void started(SquareRun& run) override { files_ = folder_files(run); }
-    void before_input(SquareRun&) override {}
-    void drew(SquareRun& run, const InputCase&) override
+    void started(SquareRun& run) override
+    {
+        files_ = folder_files(run);
+    }
+    void before_input(SquareRun& /*run*/) override {}
+    void drew(SquareRun& run, const InputCase& /*input*/) override
     {
         EXPECT_FALSE(run.program().wait(1s).has_value())
             << "the input ended the program; description.json says it draws one frame of the "
                "same picture";
     }
-    void ended_by_key(SquareRun&) override {}
-    void pressed(SquareRun&, const std::string&, const std::string&, const std::string&) override
+    void ended_by_key(SquareRun& /*run*/) override {}
+    void pressed(SquareRun& /*run*/, const std::string& /*key*/, const std::string& /*from*/,
+                 const std::string& /*to*/) override
     {
     }
-    void released(SquareRun&, const std::string&, const std::string&) override {}
-    void close(SquareRun& run) override { expect_closed_and_tidy(run, files_); }
+    void released(SquareRun& /*run*/, const std::string& /*key*/,
+                  const std::string& /*to*/) override
+    {
+    }
+    void close(SquareRun& run) override
+    {
+        expect_closed_and_tidy(run, files_);
+    }
 
   private:
     std::set<std::string> files_;

@@ -95,7 +95,7 @@ Description parse(const Json& file)
             key.effect = effect.get<std::string>();
         } else if (!effect.is_object()) {
             lacks("key \"" + name + "\" is " + effect.dump() +
-                  ": a key \"draws\", \"ends\" or maps pictures to pictures");
+                  R"(: a key "draws", "ends" or maps pictures to pictures)");
         } else {
             for (const auto& [from, to] : effect.items()) {
                 if (!to.is_string()) {
@@ -104,7 +104,7 @@ Description parse(const Json& file)
                 for (const std::string& picture : {from, to.get<std::string>()}) {
                     if (!holds(picture)) {
                         lacks("key \"" + name + "\" names the picture \"" + picture +
-                              "\", which \"pictures\" does not hold");
+                              R"(", which "pictures" does not hold)");
                     }
                 }
                 key.moves.emplace_back(from, to.get<std::string>());

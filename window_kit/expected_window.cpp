@@ -252,7 +252,7 @@ const std::vector<std::string>& picture_calls(const std::string& picture)
             return each.calls;
         }
     }
-    description_lacks("\"pictures\" holds no picture \"" + picture + "\"");
+    description_lacks(R"("pictures" holds no picture ")" + picture + "\"");
 }
 
 std::vector<std::string> keys_that(const std::string& effect)

@@ -13,7 +13,7 @@ void display()
     glutSwapBuffers();
 }
 
-void motion(int, int)
+void motion(int /*x*/, int /*y*/)
 {
     glutPostRedisplay();
 }

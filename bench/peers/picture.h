@@ -25,6 +25,6 @@ inline void draw_picture()
 // The window's size from the arguments; 640 x 480 without them.
 inline void window_size(int argc, char** argv, int& width, int& height)
 {
-    width = argc > 2 ? std::atoi(argv[1]) : 640;
-    height = argc > 2 ? std::atoi(argv[2]) : 480;
+    width = argc > 2 ? static_cast<int>(std::strtol(argv[1], nullptr, 10)) : 640;
+    height = argc > 2 ? static_cast<int>(std::strtol(argv[2], nullptr, 10)) : 480;
 }

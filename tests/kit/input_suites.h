@@ -39,8 +39,7 @@ class InputChecks
 // This platform's checks, for one test.
 std::unique_ptr<InputChecks> input_checks();
 
-template <typename Parameter>
-class InputSuite : public testing::TestWithParam<Parameter>
+template <typename Parameter> class InputSuite : public testing::TestWithParam<Parameter>
 {
   protected:
     // Starts the program, checks its first picture, and gives its window
@@ -65,13 +64,15 @@ class InputSuite : public testing::TestWithParam<Parameter>
     std::unique_ptr<InputChecks> checks_ = input_checks();
 };
 
-class InputEvent : public InputSuite<InputCase>
+} // namespace testkit
+
+class InputEvent : public testkit::InputSuite<testkit::InputCase>
 {
 };
-class EndingKey : public InputSuite<std::string>
+class EndingKey : public testkit::InputSuite<std::string>
 {
 };
-class PictureKey : public InputSuite<std::string>
+class PictureKey : public testkit::InputSuite<std::string>
 {
 };
 
@@ -86,13 +87,13 @@ TEST_P(InputEvent, GivesOneFrameEachAndDoesNotEndTheProgram)
     EXPECT_TRUE(run_.program().running())
         << "the input ended the program; description.json says it draws one frame of the same "
            "picture"
-        << evidence(run_);
+        << testkit::evidence(run_);
     // Every frame is drawn from a cleared buffer, so the picture is unchanged.
-    EXPECT_EQ(run_.expect_picture(test_name()), "") << evidence(run_);
+    EXPECT_EQ(run_.expect_picture(testkit::test_name()), "") << testkit::evidence(run_);
     checks_->close(run_);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(input_cases()),
+INSTANTIATE_TEST_SUITE_P(Loop, InputEvent, testing::ValuesIn(testkit::input_cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // Each key that ends the program (description.json's keys that "end"; none,
@@ -101,11 +102,11 @@ TEST_P(EndingKey, EndsTheProgramWithStatus0)
 {
     ASSERT_TRUE(start());
     checks_->before_input(run_);
-    press_key(run_.client(), GetParam().c_str());
-    const std::optional<int> status = run_.wait(20s);
+    testkit::press_key(run_.client(), GetParam().c_str());
+    const std::optional<int> status = run_.wait(std::chrono::seconds(20));
     EXPECT_EQ(status, std::optional<int>(0))
         << window_kit::describe_status(status) << ": description.json says " << GetParam()
-        << " ends the program" << evidence(run_);
+        << " ends the program" << testkit::evidence(run_);
     if (status == std::optional<int>(0)) {
         checks_->ended_by_key(run_);
     }
@@ -129,8 +130,8 @@ TEST_P(PictureKey, ChangesThePictureAtItsPress)
         checks_->before_input(run_);
         run_.client().key(key.c_str(), true);
         checks_->pressed(run_, key, picture, next);
-        EXPECT_EQ(run_.expect_picture(test_name() + "." + std::to_string(press), next), "")
-            << "press " << press << " of " << key << evidence(run_);
+        EXPECT_EQ(run_.expect_picture(testkit::test_name() + "." + std::to_string(press), next), "")
+            << "press " << press << " of " << key << testkit::evidence(run_);
         checks_->before_input(run_);
         run_.client().key(key.c_str(), false);
         checks_->released(run_, key, next);
@@ -145,5 +146,3 @@ TEST_P(PictureKey, ChangesThePictureAtItsPress)
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PictureKey);
 INSTANTIATE_TEST_SUITE_P(Keys, PictureKey, testing::ValuesIn(window_kit::keys_that("changes")),
                          [](const auto& param) { return param.param; });
-
-} // namespace testkit
