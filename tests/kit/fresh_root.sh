@@ -37,6 +37,14 @@ fresh_cleanup() {
 }
 trap fresh_cleanup EXIT
 
+# mmdebstrap RELEASE's minimal root into the tarball TARGET, from the
+# sources list SOURCES, its output into LOG, with mmdebstrap's OPTIONS.
+fresh_bootstrap() {
+    local release=$1 target=$2 sources=$3 log=$4
+    shift 4
+    mmdebstrap --variant=minbase --mode=root "$@" "$release" "$target" "$sources" >"$log" 2>&1
+}
+
 fresh_base() {
     local release=${2:-$("$fresh_project/tools/debian_sources.sh" --release)}
     local base="$1/$release-minbase.tar.gz"
@@ -47,23 +55,13 @@ fresh_base() {
         # Made under another name and renamed, so that a run cut short
         # leaves no half a root behind; the name's ending sets the format.
         local partial="$1/partial-$release-minbase.tar.gz"
-        local options=(--variant=minbase --mode=root)
-        if ! mmdebstrap "${options[@]}" "$release" "$partial" "$sources" >"$log" 2>&1; then
-            # A dated snapshot of the archive serves Release files whose
-            # validity ran out long ago; only then is the date not checked,
-            # in the root too.
-            grep -q 'is expired' "$log" || {
-                cat "$log" >&2
-                return 1
-            }
-            echo "tests/kit/fresh_root.sh: the mirror's $release Release file has expired (a snapshot);" \
-                "its roots do not check the date (Acquire::Check-Valid-Until false)" >&2
-            mmdebstrap "${options[@]}" --aptopt='Acquire::Check-Valid-Until "false"' \
-                "$release" "$partial" "$sources" >"$log" 2>&1 || {
-                cat "$log" >&2
-                return 1
-            }
-        fi
+        # A dated snapshot of the archive serves Release files whose
+        # validity ran out long ago; only then is the date not checked, in
+        # the root too.
+        unless_expired "$release" "$log" fresh_bootstrap "$release" "$partial" "$sources" "$log" || {
+            cat "$log" >&2
+            return 1
+        }
         mv "$partial" "$base"
     fi
     echo "$base"
@@ -120,3 +118,5 @@ with_package_cache() {
 }
 
 fresh_project=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=tools/script_helpers.sh
+. "$fresh_project/tools/script_helpers.sh"
