@@ -8,9 +8,11 @@
 # (the second runs three days ahead, through faketime) and, as root, the
 # file system (the second is on a tmpfs, in a mount namespace of its own).
 # On a difference both folders are kept under WORK and diffoscope's summary
-# of each pair that differs is printed. The released Debian source package is
-# also built again on its own, unpacked with dpkg-source in a clean root, and
-# must give the released amd64 packages back bit for bit.
+# of each pair that differs is printed. Each build makes each artifact once:
+# the Debian packages of each are built from its own source package, unpacked
+# with dpkg-source in a clean root, and both source packages must be the same
+# bytes, so the released source package gives the released packages back bit
+# for bit.
 set -euo pipefail
 
 { [ $# -eq 2 ] && [ "${1#-}" = "$1" ]; } || {
@@ -37,21 +39,12 @@ git -C "$first" checkout --quiet "$commit"
     exit 1
 }
 
-# The released source package, unpacked and built again in a clean root of
-# the release it was built in: the packages must come back bit for bit.
+# The release the Debian packages were built in, for the second build's.
 release=$(sed -n 's/^Debian packages: built in clean \(.*\) roots$/\1/p' "$first/build/release/BUILD-INPUTS.txt")
 [ -n "$release" ] || {
     echo "tests/reproducible_tests.sh: BUILD-INPUTS.txt names no release the Debian packages were built in" >&2
     exit 1
 }
-rebuilt=$work/rebuild/$release-amd64
-"$project/tools/clean_root_build.sh" "$release" amd64 "$(ls "$first/build/release/"*.dsc)" "$rebuilt" >/dev/null
-for package in "$rebuilt"/*.deb; do
-    cmp "$package" "$first/build/release/$(basename "$package")" || {
-        echo "tests/reproducible_tests.sh: $(basename "$package"), built again from the released source package, is not the released one; both are kept: $package and $first/build/release" >&2
-        exit 1
-    }
-done
 
 # The second build, as a user elsewhere would make it. What is fetched with
 # apt is fetched with the real clock first (dpkg-source sets file times, and

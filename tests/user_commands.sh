@@ -2,8 +2,9 @@
 # A user's command on its smallest work, in a clean clone of the committed
 # project, with the presets a user gets rather than the suite's own build:
 #   tests/user_commands.sh bench SOURCE_DIR WORK_DIR
-#       scripts/bench --runs 1: it builds, runs every runtime, and its last
-#       line names the JSON of its figures
+#       scripts/bench --runs 1 --places bare: it builds, runs every runtime
+#       and peer, and its last line names the JSON of its figures (the
+#       benchmark's other places are benchmark:runs')
 #   tests/user_commands.sh make-icon SOURCE_DIR WORK_DIR
 #       scripts/make-icon: it builds, captures the window, and prints the
 #       path of a 256 x 256 icon
@@ -39,7 +40,7 @@ fail() {
 }
 case "$command" in
 bench)
-    "$clone/scripts/bench" --runs 1 >"$work/stdout" 2>"$work/stderr" || fail "failed"
+    "$clone/scripts/bench" --runs 1 --places bare >"$work/stdout" 2>"$work/stderr" || fail "failed"
     figures=$(tail -n 1 "$work/stdout")
     { [ "$figures" = "$clone/build/bench/benchmark.json" ] && [ -s "$figures" ]; } ||
         fail "did not end with the path of its figures, but \"$figures\""
