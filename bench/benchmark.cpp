@@ -9,7 +9,7 @@
 //                    [--waiting-compat DIR] [--places PLACE,...] [--json PATH]
 //                    [--program NAME=PATH]...
 //
-// PLACE is "bare" or a desktop of run_kit/desktops.json; the places are
+// PLACE is "bare" or a desktop of harness/desktops/desktops.json; the places are
 // bare,openbox,mutter unless told otherwise. Each --program adds a build of
 // the program to compare, measured side by side with the others in every
 // run; without one, the build tree's is used.

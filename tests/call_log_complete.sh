@@ -12,7 +12,7 @@ set -euo pipefail
 program=$1
 call_log=$2
 # SDL_GetError only reads SDL's error text, and the log passes it over on
-# purpose (see run_kit/call_log/call_log.cpp).
+# purpose (see harness/call_log/call_log.cpp).
 not_recorded=SDL_GetError
 
 imported=$(nm -D --undefined-only "$program" | awk '{ print $NF }' | grep -E '^(SDL_|gl)' | sort -u)
@@ -26,7 +26,7 @@ while IFS= read -r call; do
     [ "$call" = "$not_recorded" ] || grep -qxF "$call" <<<"$recorded" || missing+=("$call")
 done <<<"$imported"
 if [ "${#missing[@]}" -gt 0 ]; then
-    echo "tests/call_log_complete.sh: the program calls ${missing[*]}, which the call log does not record: add it to run_kit/call_log/call_log.cpp" >&2
+    echo "tests/call_log_complete.sh: the program calls ${missing[*]}, which the call log does not record: add it to harness/call_log/call_log.cpp" >&2
     exit 1
 fi
 echo "the call log records all $(wc -l <<<"$imported") SDL and GL calls the program imports, but $not_recorded"

@@ -2,7 +2,7 @@
 // real window manager ($SQUARE_DESKTOP names the desktop; see desktop.h),
 // framed, closed from the window manager, asked to grow, covered, moved and
 // focused. What each desktop does with each request is its row of
-// run_kit/desktops.json. Each gives its events one complete frame each and
+// harness/desktops/desktops.json. Each gives its events one complete frame each and
 // leaves the exact picture.
 
 #include "call_log_reader.h"
@@ -88,7 +88,7 @@ TEST(Desktop, TheWindowManagersCloseEndsTheProgramWithTheQuitFrame)
     run.client().request_wm_close(window);
     if (!run.desktop().traits().close) {
         EXPECT_FALSE(run.program().wait(1s).has_value())
-            << "run_kit/desktops.json says " << run.desktop().kind()
+            << "harness/desktops/desktops.json says " << run.desktop().kind()
             << " takes no close request, and the program ended" << evidence(run);
         expect_redrawn_and_intact(run, window, test_name());
         expect_clean_close(run);
@@ -142,7 +142,7 @@ class Grow : public testing::TestWithParam<GrowCase>
 
 // The window has fixed-size hints (minimum = maximum = its size), which
 // window managers are to keep to when asked to make it larger; some grant
-// the request all the same (run_kit/desktops.json says which). Then the
+// the request all the same (harness/desktops/desktops.json says which). Then the
 // SDL-2-based runtime scales the picture up to fit, and the classic runtime
 // draws it at its size in the top left corner, black around it.
 TEST_P(Grow, KeepsTheWindowOrShowsThePictureScaled)
@@ -170,7 +170,7 @@ TEST_P(Grow, KeepsTheWindowOrShowsThePictureScaled)
         return;
     }
     ASSERT_NE(std::make_pair(width, height), std::make_pair(window_width, window_height))
-        << "run_kit/desktops.json says " << run.desktop().kind() << " grants the request"
+        << "harness/desktops/desktops.json says " << run.desktop().kind() << " grants the request"
         << evidence(run);
 
     const CallLog log = run.settle();
@@ -244,7 +244,7 @@ TEST(Desktop, MovingTheWindowKeepsThePicture)
             << "the window manager did not move the window" << evidence(run);
     } else {
         EXPECT_EQ(run.client().position(window), std::make_pair(x, y))
-            << "run_kit/desktops.json says " << run.desktop().kind()
+            << "harness/desktops/desktops.json says " << run.desktop().kind()
             << " takes no move request, and it moved the window" << evidence(run);
     }
     expect_redrawn_and_intact(run, window, test_name());
@@ -262,7 +262,7 @@ TEST(Desktop, TheScreenShowsThePictureAsTheTableSays)
     ASSERT_NE(window, 0u) << evidence(run);
     const DesktopTraits& traits = run.desktop().traits();
     if (traits.screen == "unread") {
-        GTEST_SKIP() << "run_kit/desktops.json reads no screen of " << traits.name;
+        GTEST_SKIP() << "harness/desktops/desktops.json reads no screen of " << traits.name;
     }
     EXPECT_EQ(run.expect_picture(test_name() + ".window"), "") << evidence(run);
     // Weston fades its output in over its first half second.
@@ -287,7 +287,7 @@ TEST(Desktop, TheScreenShowsThePictureAsTheTableSays)
         std::this_thread::sleep_for(200ms);
     }
     EXPECT_EQ(differences, "") << "the screen at the window, at scale " << scale << ", is not \""
-                               << traits.screen << "\" as run_kit/desktops.json says"
+                               << traits.screen << "\" as harness/desktops/desktops.json says"
                                << evidence(run);
     if (HasFailure() && screen) {
         const std::string path = run.artifact_path(test_name() + ".screen");

@@ -67,7 +67,7 @@ def label_lists(root):
         found = re.search(r"^%s=\(([^)]*)\)" % name, script, re.M)
         labels |= set(found.group(1).split())
     # And the desktops, which scripts/test reads from their table.
-    with open(os.path.join(root, "run_kit/desktops.json"), encoding="utf-8") as table:
+    with open(os.path.join(root, "harness/desktops/desktops.json"), encoding="utf-8") as table:
         labels |= set(json.load(table)["desktops"])
     return labels
 
@@ -94,8 +94,8 @@ def check_labels(root, build, problems):
 
 
 def check_desktops(root, problems):
-    """docs/desktops.md's table against run_kit/desktops.json, row by row."""
-    with open(os.path.join(root, "run_kit/desktops.json"), encoding="utf-8") as table:
+    """docs/desktops.md's table against harness/desktops/desktops.json, row by row."""
+    with open(os.path.join(root, "harness/desktops/desktops.json"), encoding="utf-8") as table:
         rows = json.load(table)["desktops"]
     page = read(root, "docs/desktops.md")
     shown = {}
@@ -125,10 +125,10 @@ def check_desktops(root, problems):
         for field, value in said.items():
             if row[field] != value:
                 problems.append(
-                    f"docs/desktops.md: {name}'s {field} is {value}, run_kit/desktops.json says {row[field]}")
+                    f"docs/desktops.md: {name}'s {field} is {value}, harness/desktops/desktops.json says {row[field]}")
     for name in shown:
         if name not in rows:
-            problems.append(f"docs/desktops.md: the table has {name}, which run_kit/desktops.json has not")
+            problems.append(f"docs/desktops.md: the table has {name}, which harness/desktops/desktops.json has not")
     slow = re.search(r"`slow_start` \((\d+) of the (\d+)\)", page)
     counted = (str(sum(row["slow_start"] for row in rows.values())), str(len(rows)))
     if not slow or slow.groups() != counted:
@@ -146,7 +146,7 @@ def code_spans(text):
 def check_cited_tests(root, problems):
     # The suites, and the ones their kit holds for several of them.
     names = glob.glob("tests/**/*.cpp", root_dir=root, recursive=True) + \
-        glob.glob("tests/**/*.h", root_dir=root, recursive=True)
+        glob.glob("harness/gtest/*.h", root_dir=root)
     sources = "".join(read(root, name) for name in names)
     defined = {f"{suite}.{name}" for suite, name in
                re.findall(r"^TEST(?:_P|_F)?\((\w+), (\w+)\)", sources, re.M)}
@@ -171,7 +171,7 @@ def check_cited_tests(root, problems):
                 continue
             wildcard = re.escape(cited).replace(r"\.\*", ".*").replace(r"\*", ".*").replace("…", ".*")
             if not any(re.fullmatch(wildcard, test) for test in defined):
-                problems.append(f"{page}: cites the test {quoted}, which no test source in tests/ defines")
+                problems.append(f"{page}: cites the test {quoted}, which no suite defines")
 
 
 def program_messages(root):
@@ -248,18 +248,25 @@ def check_cited_ctest_names(root, build, problems):
                 problems.append(f"{page}: cites the test {quoted}, which this build, {build}, has not")
 
 
-def check_tests_folder(root, problems):
-    """The tests/ row of docs/testing.md's table names every file in tests/."""
-    testing = read(root, "docs/testing.md")
-    row = re.search(r"^\| `tests/` \|(.*)$", testing, re.M)
-    if not row:
-        problems.append("docs/testing.md: the table has no row for tests/")
-        return
+def check_folder_map(root, problems):
+    """HACKING.md's table has a row for every folder that git holds, and no
+    other; its list of the files of tests/ names every one of them."""
+    hacking = read(root, "HACKING.md")
+    rows = set(re.findall(r"^\| `([^`]+)/` \|", hacking, re.M))
+    tracked = subprocess.run(["git", "-C", root, "ls-files"], check=True, capture_output=True,
+                             text=True).stdout.splitlines()
+    folders = {os.path.dirname(name) for name in tracked} - {""}
+    folders |= {os.path.dirname(folder) for folder in folders} - {""}
+    for folder in sorted(folders - rows):
+        problems.append(f"HACKING.md: the folder map has no row for {folder}/")
+    for folder in sorted(rows - folders):
+        problems.append(f"HACKING.md: the folder map has a row for {folder}/, which git does not hold")
+    listed = hacking.split("## The files of tests/", 1)[-1]
     for name in sorted(os.listdir(os.path.join(root, "tests"))):
         if name == "CMakeLists.txt" or os.path.isdir(os.path.join(root, "tests", name)):
             continue
-        if f"`{name}`" not in row.group(1):
-            problems.append(f"docs/testing.md: the tests/ row leaves out {name}")
+        if f"`{name}`" not in listed:
+            problems.append(f"HACKING.md: the files of tests/ leave out {name}")
 
 
 def check_installed_files(root, build, problems):
@@ -286,7 +293,7 @@ def check_installed_files(root, build, problems):
 
 def check_statuses(root, problems):
     readme = read(root, "README.md")
-    capture = read(root, "tools/capture_headless.cpp")
+    capture = read(root, "capture/capture_headless.cpp")
     # What each status means, as the code names it: the capture's own (the
     # last word of its name: picture, window), the usage status that
     # tests/script_usage.sh holds every command to (an argument), and the
@@ -397,7 +404,7 @@ def main():
     check_labels(root, build, problems)
     check_cited_tests(root, problems)
     check_cited_ctest_names(root, build, problems)
-    check_tests_folder(root, problems)
+    check_folder_map(root, problems)
     check_desktops(root, problems)
     check_installed_files(root, build, problems)
     check_statuses(root, problems)

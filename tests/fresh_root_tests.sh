@@ -1,6 +1,6 @@
 #!/bin/bash
 # What a new user meets, tried in clean Debian roots made from nothing
-# (tests/kit/fresh_root.sh), never on this machine. RELEASE is a Debian code
+# (harness/clean_roots/fresh_root.sh), never on this machine. RELEASE is a Debian code
 # name (bookworm, trixie, sid); each case runs in roots of that release:
 #   base CACHE RELEASE
 #       bootstraps the root that the others start from, once
@@ -66,8 +66,8 @@ test_case=$1
 cache=$2
 release=$3
 shift 3
-# shellcheck source=tests/kit/fresh_root.sh
-. "$(dirname "$0")/kit/fresh_root.sh"
+# shellcheck source=harness/clean_roots/fresh_root.sh
+. "$(dirname "$0")/../harness/clean_roots/fresh_root.sh"
 "$fresh_project/tools/install_packages.sh" mmdebstrap piuparts lintian git devscripts autopkgtest uidmap
 own_release=$("$fresh_project/tools/debian_sources.sh" --release)
 
@@ -216,7 +216,7 @@ package)
         logged "$cache/$release-call-log-build.log" as_user user /home/newcomer "$clone" \
             sh -c 'cmake -S . -B build/call-log -DSQUARE_BUILD_CALL_LOG=ON &&
                 cmake --build build/call-log --target call_log'
-        call_log="$root$clone/build/call-log/run_kit/call_log/libcall_log.so"
+        call_log="$root$clone/build/call-log/harness/call_log/libcall_log.so"
     fi
     # Where main begins, as the debugger must find it: the line of its brace.
     main_line=$(awk '/^int main\(/ { found = 1 } found && /^\{/ { print NR; exit }' "$root$clone/src/main.cpp")

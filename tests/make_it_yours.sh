@@ -142,7 +142,7 @@ $left"
 
 # The quick labels and every desktop's.
 mapfile -t desktops < <(python3 -c 'import json, sys; print("\n".join(json.load(open(sys.argv[1]))["desktops"]))' \
-    run_kit/desktops.json)
+    harness/desktops/desktops.json)
 labels=(default-sdl install docs benchmark "${desktops[@]}")
 if $windows; then labels+=(windows); fi
 if [ -n "$web" ]; then labels+=(web); fi

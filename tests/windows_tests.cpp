@@ -263,7 +263,7 @@ TEST(Idle, TheProgramHardlyWakes)
 namespace
 {
 
-// The input suites, as on Linux (tests/kit/input_suites.h), with what Wine
+// The input suites, as on Linux (harness/gtest/input_suites.h), with what Wine
 // shows beyond the pixels (not which events the input becomes): the program is still running a
 // second after the input, and at the close SDL has removed the stdout.txt and stderr.txt it made
 // beside square.exe.

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Installs the browser drivers and page audits that the web page's tests and
-# its benchmark use, at the versions pinned in run_kit/package-lock.json, into
+# its benchmark use, at the versions pinned in harness/browser/package-lock.json, into
 # the folder given (never into the source tree), and prints that folder. The
-# kit (run_kit/browser_page.cjs) loads them from there through
+# kit (harness/browser/browser_page.cjs) loads them from there through
 # SQUARE_BROWSER_DRIVERS. Installs npm where no package provides it.
 #   tools/install_browser_drivers.sh DIR
 set -euo pipefail
@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install_packages.sh" npm
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
-cp "$root/run_kit/package.json" "$root/run_kit/package-lock.json" "$dir/"
+cp "$root/harness/browser/package.json" "$root/harness/browser/package-lock.json" "$dir/"
 # npm install from the lock rather than npm ci: Lighthouse's trace engine
 # asks for two packages at their "latest" tag, and npm ci (Debian's npm 9
 # and later ones alike) refuses any lock once that tag has moved on.

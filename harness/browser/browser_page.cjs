@@ -27,7 +27,7 @@ const path = require('node:path');
 const { createRequire } = require('node:module');
 const { pathToFileURL } = require('node:url');
 
-// The browser drivers and the audits, pinned in run_kit/package-lock.json
+// The browser drivers and the audits, pinned in harness/browser/package-lock.json
 // and installed by tools/install_browser_drivers.sh into the folder named by
 // SQUARE_BROWSER_DRIVERS (build/browser-drivers by default).
 const driverFolder = path.resolve(process.env.SQUARE_BROWSER_DRIVERS || path.join(__dirname, '..', 'build', 'browser-drivers'));

@@ -29,7 +29,7 @@ fresh_cleanup() {
         # Mounts made for a root are private to its namespaces, and gone with
         # them; a root that still has one here is left where it is.
         if grep -qF " $dir/" /proc/self/mountinfo; then
-            echo "tests/kit/fresh_root.sh: $dir still has mounts; it is left in place" >&2
+            echo "harness/clean_roots/fresh_root.sh: $dir still has mounts; it is left in place" >&2
         else
             rm -rf "$dir"
         fi

@@ -1,6 +1,6 @@
 // The desktop a test's program runs on, started privately for that test and
 // waited for until it manages windows: "bare" (an Xvfb and no window
-// manager), or one of run_kit/desktops.json, which says what each does with
+// manager), or one of harness/desktops/desktops.json, which says what each does with
 // the program's window (desktops.h):
 //   openbox         Xvfb with openbox, a stacking, reparenting EWMH window manager
 //   openbox-picom   the same with picom beside it, a compositing manager
@@ -55,7 +55,7 @@ class Desktop
     {
         return kind_;
     }
-    // What the desktop does with the window (run_kit/desktops.json); for
+    // What the desktop does with the window (harness/desktops/desktops.json); for
     // the bare server, no frame, no requests taken, nothing composited.
     const DesktopTraits& traits() const
     {

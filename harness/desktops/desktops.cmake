@@ -1,4 +1,4 @@
-# Reads run_kit/desktops.json, the desktops the tests start and what each
+# Reads harness/desktops/desktops.json, the desktops the tests start and what each
 # does with the program's window (see the file's "about"), and gives:
 #   SQUARE_DESKTOPS                 the desktops' names, in the file's order
 #   SQUARE_DESKTOP_<NAME>_<FIELD>   each field of each, as the file has it
@@ -6,7 +6,7 @@
 #   SQUARE_DESKTOPS_CPP             the table as C++ initialisers, for the run kit
 # A field missing or of another kind stops the configuration, naming the file.
 
-set(desktops_file ${PROJECT_SOURCE_DIR}/run_kit/desktops.json)
+set(desktops_file ${PROJECT_SOURCE_DIR}/harness/desktops/desktops.json)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${desktops_file})
 file(READ ${desktops_file} desktops_json)
 
@@ -24,7 +24,7 @@ set(desktop_choices_screen exact upscaled resampled unread)
 
 string(JSON desktop_count ERROR_VARIABLE error LENGTH "${desktops_json}" desktops)
 if(error)
-    message(FATAL_ERROR "run_kit/desktops.json: ${error}")
+    message(FATAL_ERROR "harness/desktops/desktops.json: ${error}")
 endif()
 set(SQUARE_DESKTOPS "")
 set(SQUARE_DESKTOPS_CPP "")
@@ -37,16 +37,16 @@ foreach(i RANGE ${last})
         string(JSON value ERROR_VARIABLE error GET "${desktops_json}" desktops ${name} ${field})
         string(JSON type ERROR_VARIABLE type_error TYPE "${desktops_json}" desktops ${name} ${field})
         if(error)
-            message(FATAL_ERROR "run_kit/desktops.json: ${name} has no \"${field}\"")
+            message(FATAL_ERROR "harness/desktops/desktops.json: ${name} has no \"${field}\"")
         endif()
         if(field IN_LIST desktop_strings)
             if(NOT value IN_LIST desktop_choices_${field})
-                message(FATAL_ERROR "run_kit/desktops.json: ${name}'s \"${field}\" is \"${value}\", not one of ${desktop_choices_${field}}")
+                message(FATAL_ERROR "harness/desktops/desktops.json: ${name}'s \"${field}\" is \"${value}\", not one of ${desktop_choices_${field}}")
             endif()
             string(APPEND row ", \"${value}\"")
         elseif(field IN_LIST desktop_booleans)
             if(NOT type STREQUAL "BOOLEAN")
-                message(FATAL_ERROR "run_kit/desktops.json: ${name}'s \"${field}\" is not true or false")
+                message(FATAL_ERROR "harness/desktops/desktops.json: ${name}'s \"${field}\" is not true or false")
             endif()
             if(value)
                 set(value ON)
@@ -56,7 +56,7 @@ foreach(i RANGE ${last})
                 string(APPEND row ", false")
             endif()
         elseif(NOT value MATCHES "^[1-9]$")
-            message(FATAL_ERROR "run_kit/desktops.json: ${name}'s \"scale\" is not a whole number from 1 to 9")
+            message(FATAL_ERROR "harness/desktops/desktops.json: ${name}'s \"scale\" is not a whole number from 1 to 9")
         else()
             string(APPEND row ", ${value}")
         endif()

@@ -444,13 +444,13 @@ int SDL_Init(Uint32 flags)
 
 // The name differs from one runtime and display to another, so only whether
 // there was one is written.
-char* SDL_VideoDriverName(char* buffer, int size)
+char* SDL_VideoDriverName(char* namebuf, int maxlen)
 {
     static const auto real = NEXT(SDL_VideoDriverName);
     const Recorded call;
-    char* const name = real(buffer, size);
+    char* const name = real(namebuf, maxlen);
     if (call.outermost) {
-        record("SDL_VideoDriverName(buffer, %d) = %s", size, name != nullptr ? "buffer" : "NULL");
+        record("SDL_VideoDriverName(buffer, %d) = %s", maxlen, name != nullptr ? "buffer" : "NULL");
     }
     return name;
 }
