@@ -6,8 +6,9 @@
 # from a seed that it prints (tests/make_it_yours_values.py; --seed N repeats
 # a run, --seed 0 keeps the page's own, --size WxH takes that size instead),
 # then builds the result and runs the suite on it:
-# the labels of scripts/test --quick, the benchmark's, the desktops and
-# Wayland, and, where their builds are given, Windows and the web page. Then it makes, one at a
+# the labels of scripts/test --quick, the benchmark's (the benchmark on the
+# bare server), the desktops and Wayland, and, where their builds are given,
+# Windows and the web page. Then it makes, one at a
 # time, the mistakes the description is there to catch (a wrong colour, size,
 # key or order of set-up calls in the program alone), and expects the default
 # runtime's tests to fail on each, naming the description.
@@ -150,13 +151,20 @@ for label in "${labels[@]}"; do
     count=$(cd build/quick && ctest -N -L "^$label\$" | sed -n 's/^Total Tests: //p')
     [ "${count:-0}" -gt 0 ] || fail "the result's build has no tests labelled $label"
 done
-# scripts:bench is left out: it runs the same benchmark as benchmark:runs,
-# in a clone of its own that builds the classic runtimes again from nothing.
+# The benchmark runs on the bare server alone: benchmark:runs, which runs it
+# in every place, holds the places to it on the checkout. scripts:bench is
+# left out: it runs the same benchmark, in a clone of its own that builds the
+# classic runtimes again from nothing.
 (cd build/quick && ctest --output-on-failure --no-tests=error --parallel "$(nproc)" \
-    --label-regex "^($(IFS='|' && echo "${labels[*]}"))\$" --exclude-regex '^scripts:bench$') \
-    >"$work/tests.log" 2>&1 || {
+    --label-regex "^($(IFS='|' && echo "${labels[*]}"))\$" \
+    --exclude-regex '^(scripts:bench|benchmark:runs)$') >"$work/tests.log" 2>&1 || {
     grep -E 'tests passed|\*\*\*|Failed' "$work/tests.log" | tail -n 40 >&2
     fail "the suite fails on the program made someone's own (the whole log: $work/tests.log)"
+}
+build/quick/bench/square_benchmark --runs 1 --places bare --json "$work/benchmark.json" \
+    >"$work/benchmark.log" 2>&1 || {
+    tail -n 40 "$work/benchmark.log" >&2
+    fail "the benchmark fails on the program made someone's own (the whole log: $work/benchmark.log)"
 }
 for wanted in "Keys/EndingKey.EndsTheProgramWithStatus0/$ending_key" 'Keys/PictureKey.ChangesThePictureAtItsPress/space'; do
     grep -q "$wanted .* Passed" "$work/tests.log" || fail "no test checked $wanted, as the description says"
