@@ -13,7 +13,6 @@ cached build is keyed on.
 """
 
 import glob
-import gzip
 import json
 import os
 import re
@@ -27,6 +26,28 @@ def read(root, name):
         return text.read()
 
 
+def ports(root):
+    """The ports, the folders of ports/, by name."""
+    folder = os.path.join(root, "ports")
+    if not os.path.isdir(folder):
+        return []
+    return sorted(name for name in os.listdir(folder) if os.path.isdir(os.path.join(folder, name)))
+
+
+def port_list(root, port, name):
+    """A port's list file (its labels, its packages), but for comments and blanks."""
+    path = os.path.join("ports", port, name)
+    if not os.path.exists(os.path.join(root, path)):
+        return []
+    return [line.strip() for line in read(root, path).splitlines() if line.strip() and not line.startswith("#")]
+
+
+def pages(root):
+    """Every page of the docs: the README, docs/ and each port's README."""
+    return ["README.md"] + sorted(glob.glob("docs/*.md", root_dir=root)) + \
+        [f"ports/{port}/README.md" for port in ports(root) if os.path.exists(os.path.join(root, "ports", port, "README.md"))]
+
+
 def check_options(root, problems):
     install = read(root, "docs/install.md")
     cmake = read(root, "CMakeLists.txt") + read(root, "tests/CMakeLists.txt")
@@ -37,6 +58,15 @@ def check_options(root, problems):
         problems.append(f"docs/install.md: the CMake option {name} is not in the options table")
     for name in sorted(documented - options):
         problems.append(f"docs/install.md: -D{name} is in the options table, but no CMakeLists.txt has it")
+    for port in ports(root):
+        if not os.path.exists(os.path.join(root, "ports", port, "port.cmake")):
+            continue
+        own = set(re.findall(r'^\s*set\((SQUARE_\w+) "[^"]*" CACHE (?:PATH|FILEPATH)',
+                             read(root, f"ports/{port}/port.cmake"), re.M))
+        readme = read(root, f"ports/{port}/README.md")
+        for name in sorted(own):
+            if f"`-D{name}=" not in readme:
+                problems.append(f"ports/{port}/README.md: the port's CMake option {name} is not named as -D{name}=…")
     # The static checks, as the option's help text and the table name them.
     checks = re.findall(r"add_test\(NAME static:([\w-]+)", read(root, "tests/CMakeLists.txt"))
     help_text = re.search(r'option\(SQUARE_STATIC_CHECKS "([^"]*)"', cmake).group(1)
@@ -78,6 +108,12 @@ def check_labels(root, build, problems):
     for label in sorted(listed):
         if f"`{label}`" not in testing:
             problems.append(f"docs/testing.md: the label {label} of scripts/test is not described")
+    # Each port's, in its README.
+    for port in ports(root):
+        for label in port_list(root, port, "labels"):
+            if f"label `{label}`" not in read(root, f"ports/{port}/README.md"):
+                problems.append(f"ports/{port}/README.md: the port's label {label} is not described")
+            listed.add(label)
     # And the other way: the labels the page lists, in the sentence that says
     # how -L picks them.
     sentence = re.search(r"`-L` picks a part by label:(.*?)\(a regular", testing, re.S)
@@ -146,12 +182,12 @@ def code_spans(text):
 def check_cited_tests(root, problems):
     # The suites, and the ones their kit holds for several of them.
     names = glob.glob("tests/**/*.cpp", root_dir=root, recursive=True) + \
-        glob.glob("harness/gtest/*.h", root_dir=root)
+        glob.glob("harness/gtest/*.h", root_dir=root) + \
+        glob.glob("ports/*/tests/*.cpp", root_dir=root)
     sources = "".join(read(root, name) for name in names)
     defined = {f"{suite}.{name}" for suite, name in
                re.findall(r"^TEST(?:_P|_F)?\((\w+), (\w+)\)", sources, re.M)}
-    pages = ["README.md"] + sorted(glob.glob("docs/*.md", root_dir=root))
-    for page in pages:
+    for page in pages(root):
         for quoted in code_spans(read(root, page)):
             # A test as the docs cite it: Suite.Name, perhaps with its
             # parameter's suite before it and a group's prefix, perhaps with
@@ -213,10 +249,11 @@ def check_messages(root, problems):
 
 
 def check_cited_ctest_names(root, build, problems):
-    """CTest's own names (web:unknown-call, fresh:package) as the pages cite
+    """CTest's own names (install:layout, fresh:package) as the pages cite
     them: each must be one that a CMakeLists.txt adds, and one of this build's
     wherever this build has tests of every add_test that could make it."""
-    cmake = read(root, "tests/CMakeLists.txt") + read(root, "bench/CMakeLists.txt")
+    cmake = read(root, "tests/CMakeLists.txt") + read(root, "bench/CMakeLists.txt") + \
+        "".join(read(root, name) for name in glob.glob("ports/*/port.cmake", root_dir=root))
     word = r"[a-z0-9]+(?:-[a-z0-9]+)*"
     # A variable that a foreach gives literal values takes only those.
     values = {}
@@ -238,8 +275,7 @@ def check_cited_ctest_names(root, build, problems):
     patterns = [pattern(name) for name in set(re.findall(r"add_test\(NAME (\S+)", cmake))]
     listing = subprocess.run(["ctest", "-N"], cwd=build, capture_output=True, text=True, check=True).stdout
     built = set(re.findall(r"^\s*Test\s+#\d+: (\S+)", listing, re.M))
-    pages = ["README.md"] + sorted(glob.glob("docs/*.md", root_dir=root))
-    for page in pages:
+    for page in pages(root):
         for quoted in sorted(set(re.findall(r"`([a-z0-9-]+(?::[a-z0-9-]+)+)`", read(root, page)))):
             makers = [each for each in patterns if each.fullmatch(quoted)]
             if not makers:
@@ -257,6 +293,9 @@ def check_folder_map(root, problems):
                              text=True).stdout.splitlines()
     folders = {os.path.dirname(name) for name in tracked} - {""}
     folders |= {os.path.dirname(folder) for folder in folders} - {""}
+    # A port's folders are its own, which its README maps; ports/ is theirs,
+    # whether or not one is left.
+    folders = {folder for folder in folders if not re.match(r"ports/[^/]+(/|$)", folder)} | {"ports"}
     for folder in sorted(folders - rows):
         problems.append(f"HACKING.md: the folder map has no row for {folder}/")
     for folder in sorted(rows - folders):
@@ -267,6 +306,17 @@ def check_folder_map(root, problems):
             continue
         if f"`{name}`" not in listed:
             problems.append(f"HACKING.md: the files of tests/ leave out {name}")
+
+
+def check_port_rows(root, problems):
+    """The README's table has a row for each port, linking its README, and
+    links no port that is not there."""
+    readme = read(root, "README.md")
+    linked = set(re.findall(r"^\|.*\]\(ports/([^/)]+)/README\.md\) \|$", readme, re.M))
+    for port in sorted(set(ports(root)) - linked):
+        problems.append(f"README.md: the table of where it runs has no row for ports/{port}/")
+    for port in sorted(linked - set(ports(root))):
+        problems.append(f"README.md: the table of where it runs links ports/{port}/, which is not there")
 
 
 def check_installed_files(root, build, problems):
@@ -354,31 +404,6 @@ def check_build_packages(root, problems):
             f"docs/install.md: the build's packages are {sorted(line.split())}, @build installs {sorted(wanted)}")
 
 
-def check_page_size(root, build, problems):
-    """The web page's sizes in docs/web.md against the page this build tests,
-    when it was built by the Emscripten release the page names."""
-    page = re.search(r"^SQUARE_WEB_PAGE:PATH=(.+)$", read(build, "CMakeCache.txt"), re.M)
-    if not page:
-        return
-    text = " ".join(read(root, "docs/web.md").split())
-    said = re.search(r"about (\d+) KB, (\d+) KB gzipped \(`gzip -9`\), as Emscripten ([\d.]+)", text)
-    if not said:
-        problems.append("docs/web.md: does not give the page's size as \"about N KB, N KB gzipped (`gzip -9`), as Emscripten V\"")
-        return
-    try:
-        version = subprocess.run(["emcc", "--version"], capture_output=True, text=True).stdout
-    except OSError:
-        return
-    if not re.search(r"\) %s \(" % re.escape(said.group(3)), version):
-        return
-    with open(os.path.join(page.group(1), "index.html"), "rb") as built:
-        data = built.read()
-    for what, figure, size in (("size", said.group(1), len(data)),
-                               ("gzipped size", said.group(2), len(gzip.compress(data, 9)))):
-        if abs(int(figure) * 1000 - size) > 0.05 * size:
-            problems.append(f"docs/web.md: gives the page's {what} as about {figure} KB, the built page's is {size} bytes")
-
-
 def check_cache_keys(root, problems):
     # A cached build is built again when anything it is made from changes:
     # the key of each is made of its own script, among the rest.
@@ -405,6 +430,7 @@ def main():
     check_cited_tests(root, problems)
     check_cited_ctest_names(root, build, problems)
     check_folder_map(root, problems)
+    check_port_rows(root, problems)
     check_desktops(root, problems)
     check_installed_files(root, build, problems)
     check_statuses(root, problems)
@@ -412,7 +438,6 @@ def main():
     check_patches(root, problems)
     check_build_packages(root, problems)
     check_cache_keys(root, problems)
-    check_page_size(root, build, problems)
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:

@@ -7,19 +7,21 @@
 # a run, --seed 0 keeps the page's own, --size WxH takes that size instead),
 # then builds the result and runs the suite on it:
 # the labels of scripts/test --quick, the benchmark's (the benchmark on the
-# bare server), the desktops and Wayland, and, where their builds are given,
-# Windows and the web page. Then it makes, one at a
+# bare server), the desktops and Wayland, Windows where its build is given,
+# and each port's, with what its prepare.sh makes (from SOURCE_DIR's caches
+# where it can). Then it makes, one at a
 # time, the mistakes the description is there to catch (a wrong colour, size,
 # key or order of set-up calls in the program alone), and expects the default
-# runtime's tests to fail on each, naming the description.
-#   tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--web BROWSER_DRIVERS] [--seed N]
-#                          [--size WxH]
+# runtime's tests to fail on each, naming the description. Last, it drops a
+# port as the page's "Drop a port" says, and the rest must build and pass the
+# labels of scripts/test --quick.
+#   tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--seed N] [--size WxH]
 # Exits with 77 (skipped) when the checkout is no longer the program the
 # page starts from.
 set -euo pipefail
 
 usage() {
-    echo "usage: tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--web BROWSER_DRIVERS] [--seed N] [--size WxH]" >&2
+    echo "usage: tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--seed N] [--size WxH]" >&2
     exit 2
 }
 { [ $# -ge 2 ] && [ "${1#-}" = "$1" ] && [ "${2#-}" = "$2" ]; } || usage
@@ -27,13 +29,11 @@ source=$(cd "$1" && pwd)
 work=$2
 shift 2
 windows=false
-drivers=
 seed=$(((RANDOM << 15 | RANDOM) + 1))
 size=()
 while [ $# -gt 0 ]; do
     case "$1:${2:-}" in
     --windows:*) windows=true && shift ;;
-    --web:?*) drivers=$2 && shift 2 ;;
     --seed:[0-9]*) seed=$2 && shift 2 ;;
     --size:[1-9]*x[1-9]*) size=(--size "$2") && shift 2 ;;
     *) usage ;;
@@ -65,6 +65,14 @@ awk -v steps="$work/steps" '
     /^```$/ { on = 0; next }
     on { print > file }' docs/make-it-yours.md
 [ -n "$(ls "$work/steps")" ] || fail "docs/make-it-yours.md has no sh blocks"
+# Dropping a port comes last, once the suite has run on every port.
+mkdir "$work/drop"
+for step in "$work/steps"/*.sh; do
+    if [ "$(sed -n '1s/^# //p' "$step")" = "Drop a port" ]; then
+        mv "$step" "$work/drop/"
+    fi
+done
+[ -n "$(ls "$work/drop")" ] || fail "docs/make-it-yours.md has no sh block under \"Drop a port\""
 # This run's values, in place of the page's examples in its commands; the
 # helper prints them as assignments to these names.
 title='' width='' height='' background_c='' background_log='' ending_key='' ending_sdl='' picture=''
@@ -88,8 +96,7 @@ expected="CMakeLists.txt debian/changelog debian/control debian/copyright descri
 [ "$changed" = "$expected" ] ||
     fail "docs/make-it-yours.md changed $changed; expected $expected"
 
-# The Windows build and the web page of the result, from the same caches as
-# the checkout's.
+# The Windows build of the result, from the same cache as the checkout's.
 if $windows; then
     if [ -d "$source/build/windows-sdl" ]; then
         mkdir -p build
@@ -100,17 +107,17 @@ if $windows; then
         fail "the result does not build for Windows"
     }
 fi
-web=
-if [ -n "$drivers" ]; then
-    web=$(scripts/package --web 2>"$work/web.log") || {
-        tail -n 40 "$work/web.log" >&2
-        fail "the result does not build for the web"
-    }
-fi
-
 platforms=()
 if $windows; then platforms+=(-DSQUARE_WINDOWS_DIR="$clone/build/windows"); fi
-if [ -n "$web" ]; then platforms+=(-DSQUARE_WEB_PAGE="$web" -DSQUARE_BROWSER_DRIVERS="$drivers"); fi
+# Each port's inputs to the tests, as scripts/test makes them.
+for prepare in ports/*/prepare.sh; do
+    [ -x "$prepare" ] || continue
+    printed=$("$prepare" "$source/build" 2>"$work/prepare.log") || {
+        tail -n 40 "$work/prepare.log" >&2
+        fail "$prepare fails on the result"
+    }
+    mapfile -t -O "${#platforms[@]}" platforms <<<"$printed"
+done
 cmake --preset quick "${platforms[@]}" >"$work/configure.log" 2>&1 || {
     cat "$work/configure.log" >&2
     fail "the result does not configure"
@@ -146,7 +153,7 @@ mapfile -t desktops < <(python3 -c 'import json, sys; print("\n".join(json.load(
     harness/desktops/desktops.json)
 labels=(default-sdl install docs benchmark "${desktops[@]}")
 if $windows; then labels+=(windows); fi
-if [ -n "$web" ]; then labels+=(web); fi
+mapfile -t -O "${#labels[@]}" labels < <(sed '/^#/d; /^[[:space:]]*$/d' ports/*/labels 2>/dev/null)
 for label in "${labels[@]}"; do
     count=$(cd build/quick && ctest -N -L "^$label\$" | sed -n 's/^Total Tests: //p')
     [ "${count:-0}" -gt 0 ] || fail "the result's build has no tests labelled $label"
@@ -193,5 +200,28 @@ for mistake in "${mistakes[@]}"; do
         fail "$what failed the tests, but none named description.json (the log: $work/mistake.log)"
     git checkout -q -- .
 done
-build
-echo "docs/make-it-yours.md, followed with the values of seed $seed: $passed tests pass on mygame, and each of ${#mistakes[@]} mistakes fails one naming description.json"
+
+# A port dropped, as the page says: its folder and its row go, nothing else
+# changes, and the rest builds and passes.
+before=$(git ls-files | sort)
+for step in "$work/drop"/*.sh; do
+    bash -euo pipefail "$step" >"$work/step.log" 2>&1 || {
+        cat "$work/step.log" >&2
+        fail "the commands of \"Drop a port\" in docs/make-it-yours.md failed"
+    }
+done
+dropped=$(comm -23 <(echo "$before") <(git ls-files | sort) | cut -d/ -f1-2 | sort -u | tr '\n' ' ')
+[[ $dropped =~ ^ports/[a-z0-9-]+\ $ ]] || fail "\"Drop a port\" removed $dropped, not one folder of ports/"
+[ "$(git diff --name-only HEAD -- . ":!${dropped% }")" = README.md ] ||
+    fail "\"Drop a port\" changed $(git diff --name-only HEAD -- . ":!${dropped% }" | tr '\n' ' ')besides ${dropped% }, not the README alone"
+cmake --preset quick >"$work/configure.log" 2>&1 || {
+    cat "$work/configure.log" >&2
+    fail "the result without ${dropped% } does not configure"
+}
+build " without ${dropped% }"
+(cd build/quick && ctest --output-on-failure --no-tests=error --parallel "$(nproc)" \
+    --label-regex '^(default-sdl|install|docs)$') >"$work/dropped.log" 2>&1 || {
+    grep -E 'tests passed|\*\*\*|Failed' "$work/dropped.log" | tail -n 40 >&2
+    fail "the result without ${dropped% } fails the quick labels (the whole log: $work/dropped.log)"
+}
+echo "docs/make-it-yours.md, followed with the values of seed $seed: $passed tests pass on mygame, each of ${#mistakes[@]} mistakes fails one naming description.json, and without ${dropped% } the rest passes"

@@ -17,6 +17,10 @@ trap 'rm -rf "$work"' EXIT
 
 # Those that do their work without arguments, so are not run without any.
 without_arguments=" scripts/run scripts/test scripts/package scripts/bench scripts/release scripts/make-icon tools/debian_sources.sh "
+# And a port's commands that do the same (see HACKING.md).
+for name in ports/*/package.sh ports/*/run.sh ports/*/bench.sh ports/*/prepare.sh ports/*/release.sh; do
+    without_arguments+="$name "
+done
 
 failed=0
 # Runs a command; fails the test unless it exits with the status given, with
@@ -39,13 +43,18 @@ expect_usage() {
 }
 
 checked=0
-for name in scripts/* tools/* tests/*; do
+for name in scripts/* tools/* tests/* ports/*/* ports/*/tests/*; do
     { [ -f "$name" ] && [ -x "$name" ]; } || continue
     head -c 2 "$name" | grep -q '^#!' || continue
     checked=$((checked + 1))
     case "$name" in
-    # Its arguments are the program's, which ignores them, except the web's.
-    scripts/run) expect_usage 2 stderr "$name" --web --no-such-option ;;
+    # Its arguments are the program's, which ignores them, but a port's option,
+    # which takes none.
+    scripts/run)
+        for option in ports/*/run.sh; do
+            [ ! -x "$option" ] || expect_usage 2 stderr "$name" "--$(basename "$(dirname "$option")")" --no-such-option
+        done
+        ;;
     *) expect_usage 2 stderr "$name" --no-such-option ;;
     esac
     case "$without_arguments" in

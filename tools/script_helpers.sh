@@ -16,7 +16,15 @@
 #                      --aptopt='Acquire::Check-Valid-Until "false"' added:
 #                      only then is the date not checked. Returns COMMAND's
 #                      status.
+#   port_options FILE  prints --PORT, one a line, for each port (a folder of
+#                      ports/) that has FILE, in the order of their names
+#   port_file OPTION FILE
+#                      prints the path of ports/PORT/FILE where OPTION is
+#                      --PORT and that port has FILE; returns 1 otherwise
+#   port_lines FILE    prints the lines of every port's FILE (a list, such as
+#                      its packages or labels), but for comments and blanks
 script_name=$(realpath -m --relative-to="$(dirname "${BASH_SOURCE[0]}")/.." "$0")
+ports_folder=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/ports
 
 fail() {
     echo "$script_name: $*" >&2
@@ -39,4 +47,24 @@ unless_expired() {
     echo "$script_name: the mirror's $release Release file has expired (a snapshot);" \
         "its dates are not checked (Acquire::Check-Valid-Until false)" >&2
     "$@" --aptopt='Acquire::Check-Valid-Until "false"'
+}
+
+port_options() {
+    local port
+    for port in "$ports_folder"/*/; do
+        [ ! -x "$port$1" ] || echo "--$(basename "$port")"
+    done
+}
+
+port_file() {
+    local name=${1#--}
+    [[ $1 == --* && $name =~ ^[a-z0-9-]+$ && -x $ports_folder/$name/$2 ]] || return 1
+    echo "$ports_folder/$name/$2"
+}
+
+port_lines() {
+    local list
+    for list in "$ports_folder"/*/"$1"; do
+        [ ! -f "$list" ] || sed '/^#/d; /^[[:space:]]*$/d' "$list"
+    done
 }

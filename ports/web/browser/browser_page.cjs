@@ -27,12 +27,14 @@ const path = require('node:path');
 const { createRequire } = require('node:module');
 const { pathToFileURL } = require('node:url');
 
-// The browser drivers and the audits, pinned in harness/browser/package-lock.json
-// and installed by tools/install_browser_drivers.sh into the folder named by
-// SQUARE_BROWSER_DRIVERS (build/browser-drivers by default).
-const driverFolder = path.resolve(process.env.SQUARE_BROWSER_DRIVERS || path.join(__dirname, '..', 'build', 'browser-drivers'));
+// The browser drivers and the audits, pinned in package-lock.json beside this
+// file and installed by ../install_browser_drivers.sh into the folder named by
+// SQUARE_BROWSER_DRIVERS (the project's build/browser-drivers by default).
+const portFolder = path.join(__dirname, '..');
+const driverFolder = path.resolve(process.env.SQUARE_BROWSER_DRIVERS ||
+  path.join(portFolder, '..', '..', 'build', 'browser-drivers'));
 if (!fs.existsSync(path.join(driverFolder, 'node_modules'))) {
-  throw new Error(`no browser drivers in ${driverFolder}: run tools/install_browser_drivers.sh ${driverFolder}`);
+  throw new Error(`no browser drivers in ${driverFolder}: run ports/web/install_browser_drivers.sh ${driverFolder}`);
 }
 const requireDriver = createRequire(path.join(driverFolder, 'package.json'));
 // The same for an ES module (Lighthouse), or one of its files.
@@ -56,7 +58,7 @@ function firstLine(child, stream, name) {
 // The server of scripts/run --web (Debian's python3) on `folder`; resolves
 // with the child and the address once the server has printed it.
 async function serve(folder) {
-  const script = path.join(__dirname, '..', 'tools', 'serve_page.py');
+  const script = path.join(portFolder, 'serve_page.py');
   const child = spawn('/usr/bin/python3', [script, folder], { stdio: ['ignore', 'pipe', 'ignore'] });
   return { child, address: await firstLine(child, child.stdout, 'serve_page.py') };
 }

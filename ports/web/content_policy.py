@@ -27,7 +27,7 @@ def hashes(html, tag):
     sources = []
     for attributes, body in re.findall(rf"<{tag}(\s[^>]*)?>(.*?)</{tag}>", html, re.S):
         if tag == "script" and re.search(r"\ssrc\s*=", attributes or ""):
-            raise SystemExit(f"tools/content_policy.py: the page loads a script from elsewhere: <script{attributes}>")
+            raise SystemExit(f"ports/web/content_policy.py: the page loads a script from elsewhere: <script{attributes}>")
         # The browser hashes the text as its HTML parser reads it: line
         # breaks as LF, and NUL (in WebAssembly that Emscripten embeds as
         # bytes rather than base64) as U+FFFD.
@@ -39,13 +39,13 @@ def hashes(html, tag):
 
 def main():
     if len(sys.argv) != 2 or sys.argv[1].startswith("-"):
-        print("usage: tools/content_policy.py PAGE.html", file=sys.stderr)
+        print("usage: ports/web/content_policy.py PAGE.html", file=sys.stderr)
         sys.exit(2)
     path = sys.argv[1]
     with open(path, encoding="utf-8", newline="") as page:
         html = page.read()
     if html.count(PLACEHOLDER) != 1:
-        raise SystemExit(f"tools/content_policy.py: {path} has no single {PLACEHOLDER} to replace")
+        raise SystemExit(f"ports/web/content_policy.py: {path} has no single {PLACEHOLDER} to replace")
     policy = "; ".join([
         "default-src 'none'",
         "script-src " + " ".join(hashes(html, "script") + ["'wasm-unsafe-eval'"]),

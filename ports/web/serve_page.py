@@ -18,11 +18,11 @@ import sys
 
 def main():
     if len(sys.argv) != 2 or not sys.argv[1] or sys.argv[1].startswith("-"):
-        print("usage: tools/serve_page.py FOLDER", file=sys.stderr)
+        print("usage: ports/web/serve_page.py FOLDER", file=sys.stderr)
         sys.exit(2)
     folder = sys.argv[1]
     if not os.path.isfile(os.path.join(folder, "index.html")):
-        sys.exit("tools/serve_page.py: %r holds no index.html: nothing to serve" % folder)
+        sys.exit("ports/web/serve_page.py: %r holds no index.html: nothing to serve" % folder)
     handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
     with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
         print("http://127.0.0.1:%d/" % server.server_address[1], flush=True)

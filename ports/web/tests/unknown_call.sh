@@ -1,15 +1,15 @@
 #!/bin/bash
 # The web page links only the SDL and GL calls that its own library has
-# (web/library_sdl_webgl.js): a program that makes one more must fail to
+# (library_sdl_webgl.js): a program that makes one more must fail to
 # build for the web, naming the call, rather than reach a library of
 # Emscripten's at run time. Builds a copy of the project with a glViewport
 # call added before the program's first GL call, in whichever of its sources
 # (src/*.cpp) that is, and expects exactly that failure:
-#   web_unknown_call.sh SOURCE_DIR
+#   ports/web/tests/unknown_call.sh SOURCE_DIR
 set -euo pipefail
 
 { [ $# -eq 1 ] && [ "${1#-}" = "$1" ]; } || {
-    echo "usage: tests/web_unknown_call.sh SOURCE_DIR" >&2
+    echo "usage: ports/web/tests/unknown_call.sh SOURCE_DIR" >&2
     exit 2
 }
 source=$1
@@ -22,28 +22,28 @@ trap 'rm -rf "$work"' EXIT
 first_call='^[[:space:]]*gl[A-Z][A-Za-z0-9]*\('
 program=$(grep -l -E "$first_call" "$work"/src/*.cpp | head -n 1) || true
 [ -n "$program" ] || {
-    echo "tests/web_unknown_call.sh: no source in src/ makes a GL call to put another before" >&2
+    echo "ports/web/tests/unknown_call.sh: no source in src/ makes a GL call to put another before" >&2
     exit 1
 }
 sed -i -E "0,/$first_call/s//glViewport(0, 0, 1, 1); &/" "$program"
 # Debian's emscripten runs its JavaScript tools with the node on PATH, which
 # finds Debian's node modules through NODE_PATH (as scripts/package sets it).
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
-cmake -S "$work" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$work/cmake/emscripten.cmake" \
+cmake -S "$work" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$work/ports/web/emscripten.cmake" \
     -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 || {
     cat "$work/configure.log"
-    echo "tests/web_unknown_call.sh: the copy did not configure for the web" >&2
+    echo "ports/web/tests/unknown_call.sh: the copy did not configure for the web" >&2
     exit 1
 }
 status=0
 cmake --build "$work/build" >"$work/build.log" 2>&1 || status=$?
 if [ "$status" -eq 0 ]; then
-    echo "tests/web_unknown_call.sh: the program with a glViewport call built for the web: its library lets calls through that it does not have" >&2
+    echo "ports/web/tests/unknown_call.sh: the program with a glViewport call built for the web: its library lets calls through that it does not have" >&2
     exit 1
 fi
 grep -q 'undefined symbol: glViewport' "$work/build.log" || {
     tail -n 30 "$work/build.log"
-    echo "tests/web_unknown_call.sh: the build failed, but not on the call it lacks (glViewport)" >&2
+    echo "ports/web/tests/unknown_call.sh: the build failed, but not on the call it lacks (glViewport)" >&2
     exit 1
 }
 echo "the web build fails on the call its library lacks: $(grep -m1 'undefined symbol: glViewport' "$work/build.log")"

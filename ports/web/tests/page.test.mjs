@@ -1,5 +1,5 @@
 // End-to-end tests of the web page in one browser engine (Chromium, Firefox
-// or WebKit, see harness/browser/browser_page.cjs): the page is served from
+// or WebKit, see ../browser/browser_page.cjs): the page is served from
 // 127.0.0.1 by the server that scripts/run --web starts (and opened from
 // disk), drawn with WebGL, driven with real input and read back as pixels.
 // Where an engine cannot show something, the case says so.
@@ -17,7 +17,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
-import kit from '../../harness/browser/browser_page.cjs';
+import kit from '../browser/browser_page.cjs';
 
 const axe = kit.requireDriver('axe-core');
 

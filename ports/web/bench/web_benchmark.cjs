@@ -19,7 +19,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { importDriver: lighthouseModule, instrumentedCopy, launch, serve } = require('../harness/browser/browser_page.cjs');
+const { importDriver: lighthouseModule, instrumentedCopy, launch, serve } = require('../browser/browser_page.cjs');
 
 const [pageFolder, referencePage, jsonPath, ...options] = process.argv.slice(2);
 const runsAt = options.indexOf('--runs');
