@@ -386,7 +386,6 @@ def check_statuses(root, problems):
 
 def check_patches(root, problems):
     for series, page in (
-        ("patches/classic-sdl/series", "data/README-windows.txt.in"),
         ("patches/sdl12-compat/series", "docs/performance.md"),
     ):
         text = read(root, page)
@@ -406,16 +405,19 @@ def check_build_packages(root, problems):
 
 def check_cache_keys(root, problems):
     # A cached build is built again when anything it is made from changes:
-    # the key of each is made of its own script, among the rest.
-    for script in ("fetch_classic_sdl.sh", "fetch_windows_sdl.sh", "fetch_arm_sysroot.sh",
-                   "build_waiting_compat.sh"):
-        text = read(root, f"tools/{script}")
+    # the key of each is made of its own script, among the rest (a port's
+    # scripts too).
+    scripts = ["tools/fetch_classic_sdl.sh", "tools/fetch_arm_sysroot.sh", "tools/build_waiting_compat.sh"]
+    scripts += [name for name in sorted(glob.glob("ports/*/*.sh", root_dir=root))
+                if "tools/build_key.sh" in read(root, name)]
+    for script in scripts:
+        text = read(root, script)
         keys = re.findall(r"key=\$\(.*tools/build_key\.sh((?:[^\n]|\\\n)*)", text)
         if not keys:
-            problems.append(f"tools/{script}: its cache has no key from tools/build_key.sh")
+            problems.append(f"{script}: its cache has no key from tools/build_key.sh")
         for key in keys:
-            if f"tools/{script}" not in key:
-                problems.append(f"tools/{script}: its cache key leaves out the script itself")
+            if script not in key:
+                problems.append(f"{script}: its cache key leaves out the script itself")
 
 
 def main():

@@ -7,33 +7,30 @@
 # a run, --seed 0 keeps the page's own, --size WxH takes that size instead),
 # then builds the result and runs the suite on it:
 # the labels of scripts/test --quick, the benchmark's (the benchmark on the
-# bare server), the desktops and Wayland, Windows where its build is given,
-# and each port's, with what its prepare.sh makes (from SOURCE_DIR's caches
-# where it can). Then it makes, one at a
+# bare server), the desktops and Wayland, and each port's, with what its
+# prepare.sh makes (from SOURCE_DIR's caches where it can). Then it makes, one at a
 # time, the mistakes the description is there to catch (a wrong colour, size,
 # key or order of set-up calls in the program alone), and expects the default
 # runtime's tests to fail on each, naming the description. Last, it drops a
 # port as the page's "Drop a port" says, and the rest must build and pass the
 # labels of scripts/test --quick.
-#   tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--seed N] [--size WxH]
+#   tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--seed N] [--size WxH]
 # Exits with 77 (skipped) when the checkout is no longer the program the
 # page starts from.
 set -euo pipefail
 
 usage() {
-    echo "usage: tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--windows] [--seed N] [--size WxH]" >&2
+    echo "usage: tests/make_it_yours.sh SOURCE_DIR WORK_DIR [--seed N] [--size WxH]" >&2
     exit 2
 }
 { [ $# -ge 2 ] && [ "${1#-}" = "$1" ] && [ "${2#-}" = "$2" ]; } || usage
 source=$(cd "$1" && pwd)
 work=$2
 shift 2
-windows=false
 seed=$(((RANDOM << 15 | RANDOM) + 1))
 size=()
 while [ $# -gt 0 ]; do
     case "$1:${2:-}" in
-    --windows:*) windows=true && shift ;;
     --seed:[0-9]*) seed=$2 && shift 2 ;;
     --size:[1-9]*x[1-9]*) size=(--size "$2") && shift 2 ;;
     *) usage ;;
@@ -96,19 +93,7 @@ expected="CMakeLists.txt debian/changelog debian/control debian/copyright descri
 [ "$changed" = "$expected" ] ||
     fail "docs/make-it-yours.md changed $changed; expected $expected"
 
-# The Windows build of the result, from the same cache as the checkout's.
-if $windows; then
-    if [ -d "$source/build/windows-sdl" ]; then
-        mkdir -p build
-        cp -a "$source/build/windows-sdl" build/
-    fi
-    scripts/package --windows >"$work/windows.log" 2>&1 || {
-        tail -n 40 "$work/windows.log" >&2
-        fail "the result does not build for Windows"
-    }
-fi
 platforms=()
-if $windows; then platforms+=(-DSQUARE_WINDOWS_DIR="$clone/build/windows"); fi
 # Each port's inputs to the tests, as scripts/test makes them.
 for prepare in ports/*/prepare.sh; do
     [ -x "$prepare" ] || continue
@@ -152,7 +137,6 @@ $left"
 mapfile -t desktops < <(python3 -c 'import json, sys; print("\n".join(json.load(open(sys.argv[1]))["desktops"]))' \
     harness/desktops/desktops.json)
 labels=(default-sdl install docs benchmark "${desktops[@]}")
-if $windows; then labels+=(windows); fi
 mapfile -t -O "${#labels[@]}" labels < <(sed '/^#/d; /^[[:space:]]*$/d' ports/*/labels 2>/dev/null)
 for label in "${labels[@]}"; do
     count=$(cd build/quick && ctest -N -L "^$label\$" | sed -n 's/^Total Tests: //p')

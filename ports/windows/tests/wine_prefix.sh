@@ -8,7 +8,7 @@
 set -euo pipefail
 
 { [ $# -ge 1 ] && [ $# -le 3 ] && [ "${1#-}" = "$1" ]; } || {
-    echo "usage: tests/wine_prefix.sh PREFIX [LOCALE [LOCALE_DIR]]" >&2
+    echo "usage: ports/windows/tests/wine_prefix.sh PREFIX [LOCALE [LOCALE_DIR]]" >&2
     exit 2
 }
 prefix=$1
@@ -34,7 +34,7 @@ for attempt in 1 2; do
     wineboot --init >"$log" 2>&1 || true
     "${WINESERVER:-wineserver}" --wait
     [ ! -f "$prefix/drive_c/windows/system32/kernel32.dll" ] || exit 0
-    echo "tests/wine_prefix.sh: wineboot left $prefix without kernel32.dll (attempt $attempt); it said:" >&2
+    echo "ports/windows/tests/wine_prefix.sh: wineboot left $prefix without kernel32.dll (attempt $attempt); it said:" >&2
     cat "$log" >&2
     "${WINESERVER:-wineserver}" -k 2>/dev/null || true
     rm -rf "$prefix"

@@ -12,19 +12,19 @@
 set -euo pipefail
 
 { [ $# -eq 1 ] && [ "${1#-}" = "$1" ]; } || {
-    echo "usage: tools/fetch_windows_sdl.sh DIR" >&2
+    echo "usage: ports/windows/fetch_sdl.sh DIR" >&2
     exit 2
 }
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
 prefix=$dir/prefix
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 patches=$root/patches/classic-sdl
 docs=$prefix/share/doc/SDL
 "$root/tools/install_packages.sh" dpkg-dev
 # What the build is made from: the patches, this script and the helpers it
 # builds with.
-key=$(cd "$root" && tools/build_key.sh patches/classic-sdl/* tools/fetch_windows_sdl.sh \
+key=$(cd "$root" && tools/build_key.sh patches/classic-sdl/* ports/windows/fetch_sdl.sh \
     tools/classic_sdl_source.sh tools/build_classic_sdl.sh)
 if [ -f "$docs/SOURCE.txt" ] && [ "$(cat "$dir/key" 2>/dev/null)" = "$key" ]; then
     echo "$prefix"
