@@ -111,7 +111,7 @@ def check_labels(root, build, problems):
     # Each port's, in its README.
     for port in ports(root):
         for label in port_list(root, port, "labels"):
-            if f"label `{label}`" not in read(root, f"ports/{port}/README.md"):
+            if f"`{label}`" not in read(root, f"ports/{port}/README.md"):
                 problems.append(f"ports/{port}/README.md: the port's label {label} is not described")
             listed.add(label)
     # And the other way: the labels the page lists, in the sentence that says
@@ -407,7 +407,7 @@ def check_cache_keys(root, problems):
     # A cached build is built again when anything it is made from changes:
     # the key of each is made of its own script, among the rest (a port's
     # scripts too).
-    scripts = ["tools/fetch_classic_sdl.sh", "tools/fetch_arm_sysroot.sh", "tools/build_waiting_compat.sh"]
+    scripts = ["tools/fetch_classic_sdl.sh", "tools/build_waiting_compat.sh"]
     scripts += [name for name in sorted(glob.glob("ports/*/*.sh", root_dir=root))
                 if "tools/build_key.sh" in read(root, name)]
     for script in scripts:

@@ -49,9 +49,10 @@ release=$(sed -n 's/^Debian packages: built in clean \(.*\) roots$/\1/p' "$first
 # The second build, as a user elsewhere would make it. What is fetched with
 # apt is fetched with the real clock first (dpkg-source sets file times, and
 # apt checks signatures' times, both of which faketime upsets): each port's
-# inputs (its release.sh --inputs: the Windows SDL's source, say), and the
-# Debian packages, built in clean roots that apt fills (their time is their
-# changelog's, whatever the clock); everything else runs three days ahead.
+# inputs (its release.sh --inputs: a source that apt fetches, or Debian
+# packages built in clean roots), and the Debian packages, built in clean
+# roots that apt fills (their time is their changelog's, whatever the clock);
+# everything else runs three days ahead.
 cat >"$work/second.sh" <<'EOF'
 #!/bin/bash
 set -euo pipefail
@@ -64,11 +65,9 @@ git -C "$second" checkout --quiet "$commit"
 cd "$second"
 umask 002
 export TZ=Pacific/Kiritimati LOCPATH=$locales LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
+scripts/package --root "$release" >/dev/null
 for port in ports/*/release.sh; do
-    [ ! -x "$port" ] || "$port" --inputs >/dev/null
-done
-for arch in "" arm64 armhf; do
-    scripts/package --root "$release" ${arch:+--arch "$arch"} >/dev/null
+    [ ! -x "$port" ] || SQUARE_RELEASE_DEBIAN=$release "$port" --inputs >/dev/null
 done
 faketime -f +3d scripts/release
 # Out of the tmpfs, which goes with this namespace.

@@ -2,7 +2,7 @@
 # Fetches Debian's own packages for an ARM architecture into a sysroot for
 # the tests: to cross-build the call log against, and to run the ARM
 # package's program under qemu with; prints the sysroot's path:
-#   tools/fetch_arm_sysroot.sh arm64|armhf DIR
+#   ports/arm/fetch_sysroot.sh arm64|armhf DIR
 # DIR/root holds SDL 1.2's default runtime with its headers, GL, GLU's headers
 # and the C library, with Mesa's drivers; DIR/classic-sdl the classic 1.2.15
 # runtime (libsdl1.2debian) and what it needs beyond them. Nothing
@@ -15,17 +15,17 @@ set -euo pipefail
 case "${1:-}:$#:${2:--}" in
 arm64:2:[!-]* | armhf:2:[!-]*) arch=$1 ;;
 *)
-    echo "usage: tools/fetch_arm_sysroot.sh arm64|armhf DIR" >&2
+    echo "usage: ports/arm/fetch_sysroot.sh arm64|armhf DIR" >&2
     exit 2
     ;;
 esac
 mkdir -p "$2"
 dir=$(cd "$2" && pwd)
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 "$root/tools/install_packages.sh" dpkg-dev
 # What the sysroot is made from: this script, with its package lists, and
 # the apt helpers it fetches with.
-key=$(cd "$root" && tools/build_key.sh tools/fetch_arm_sysroot.sh tools/private_apt.sh \
+key=$(cd "$root" && tools/build_key.sh ports/arm/fetch_sysroot.sh tools/private_apt.sh \
     tools/debian_sources.sh)
 if [ "$(cat "$dir/complete" 2>/dev/null)" = "$key" ]; then
     echo "$dir"
@@ -83,7 +83,7 @@ while read -r deb; do
 done < <(fetch libsdl1.2debian)
 classic=$(find "$dir/classic-sdl" -name 'libSDL-1.2.so.0.11.*' | head -n 1) || true
 [ -n "$classic" ] || {
-    echo "tools/fetch_arm_sysroot.sh: bookworm's libsdl1.2debian for $arch holds no SDL 1.2.15" >&2
+    echo "ports/arm/fetch_sysroot.sh: bookworm's libsdl1.2debian for $arch holds no SDL 1.2.15" >&2
     exit 1
 }
 # All of it in one folder, usr/lib/TRIPLE, for LD_LIBRARY_PATH (some of its

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Checks an ARM Debian package and unpacks its program for the ARM tests to
 # run under qemu:
-#   arm_package.sh ARCH PACKAGE OUT
+#   ports/arm/tests/arm_package.sh ARCH PACKAGE OUT
 # The package and its debug symbols beside it must be lintian-clean (pedantic
 # tags included), the package of ARCH, with its program hardened, and depend
 # on what the amd64 package built beside it from the same source depends on
@@ -11,7 +11,7 @@
 set -euo pipefail
 
 { [ $# -eq 3 ] && [ "${1#-}" = "$1" ]; } || {
-    echo "usage: tests/arm_package.sh ARCH PACKAGE OUT_DIR" >&2
+    echo "usage: ports/arm/tests/arm_package.sh ARCH PACKAGE OUT_DIR" >&2
     exit 2
 }
 arch=$1
@@ -20,13 +20,13 @@ out=$3
 lintian --pedantic --fail-on error,warning,info,pedantic --tag-display-limit 0 "$package" \
     "$(dirname "$package")"/*-dbgsym_*.*deb
 [ "$(dpkg-deb -f "$package" Architecture)" = "$arch" ] || {
-    echo "tests/arm_package.sh: $package is not for $arch" >&2
+    echo "ports/arm/tests/arm_package.sh: $package is not for $arch" >&2
     exit 1
 }
 folder=$(dirname "$package")
 native=$(find "${folder%-"$arch"}-amd64" -maxdepth 1 -name "$(dpkg-deb -f "$package" Package)_*_amd64.deb")
 [ -f "$native" ] || {
-    echo "tests/arm_package.sh: no amd64 package in ${folder%-"$arch"}-amd64, built as $package was, to compare it with" >&2
+    echo "ports/arm/tests/arm_package.sh: no amd64 package in ${folder%-"$arch"}-amd64, built as $package was, to compare it with" >&2
     exit 1
 }
 
@@ -38,11 +38,11 @@ listed() {
 depends=$(dpkg-deb -f "$package" Depends)
 expected=$(dpkg-deb -f "$native" Depends)
 [ -n "$depends" ] || {
-    echo "tests/arm_package.sh: $package has no Depends" >&2
+    echo "ports/arm/tests/arm_package.sh: $package has no Depends" >&2
     exit 1
 }
 [ "$(listed "$depends")" = "$(listed "$expected")" ] || {
-    echo "tests/arm_package.sh: $package depends on \"$depends\"; built for amd64, the program depends on \"$expected\"" >&2
+    echo "ports/arm/tests/arm_package.sh: $package depends on \"$depends\"; built for amd64, the program depends on \"$expected\"" >&2
     exit 1
 }
 
@@ -51,4 +51,4 @@ rm -rf "$out/root"
 mkdir -p "$out"
 dpkg-deb -x "$package" "$out/root"
 [ -x "$out/root/usr/bin/$name" ]
-"$(dirname "$0")/hardening_check.sh" hardening-check "$out/root/usr/bin/$name"
+"$(dirname "$0")/../../../tests/hardening_check.sh" hardening-check "$out/root/usr/bin/$name"

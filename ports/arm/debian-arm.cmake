@@ -1,5 +1,5 @@
 # Cross-compiling for a Debian ARM architecture with Debian's cross compiler,
-# against a sysroot of Debian's own packages for it (tools/fetch_arm_sysroot.sh
+# against a sysroot of Debian's own packages for it (fetch_sysroot.sh
 # makes one): the call log that the tests preload into the ARM package's
 # program under qemu (the package itself is cross-built by
 # dpkg-buildpackage, from debian/). Included by arm64.cmake and armhf.cmake, which set
@@ -21,9 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${square_qemu} -L ${SQUARE_SYSROOT})
 # try_compile projects see the same sysroot.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SQUARE_SYSROOT)
-# What the amd64 tests of this build read from its cache (tests/CMakeLists.txt).
+# What the amd64 tests of this build read from its cache (port.cmake).
 set(SQUARE_QEMU ${square_qemu} CACHE INTERNAL "The qemu-user program that runs the target's programs")
-# The classic SDL 1.2.15 runtime that tools/fetch_arm_sysroot.sh keeps beside
+# The classic SDL 1.2.15 runtime that fetch_sysroot.sh keeps beside
 # the root, for the tests.
 cmake_path(GET SQUARE_SYSROOT PARENT_PATH sysroot_dir)
 set(SQUARE_CLASSIC_SDL_LIBRARY_DIR ${sysroot_dir}/classic-sdl/usr/lib/${square_triple}
