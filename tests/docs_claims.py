@@ -4,12 +4,13 @@
     tests/docs_claims.py SOURCE_DIR BUILD_DIR
 
 Each check names the doc and the code that disagree: the CMake options and
-presets (docs/install.md), the test labels and the tests the docs cite
-(docs/testing.md and every page), the files `cmake --install` puts in place
-(docs/install.md), the exit statuses (the README, the manual page), the
-patch series (the Windows read-me, docs/performance.md), the static checks
-(the option's help text), the build packages (docs/install.md) and what each
-cached build is keyed on.
+presets (docs/install.md, and each port's in its README), the test labels and
+the tests the docs cite (docs/testing.md, each port's README and every page),
+the folder map (HACKING.md) and the ports' rows (the README), the files
+`cmake --install` puts in place (docs/install.md), the exit statuses (the
+README, the manual page), the patch series (docs/performance.md), the static
+checks (the option's help text), the build packages (docs/install.md) and what
+each cached build is keyed on.
 """
 
 import glob
