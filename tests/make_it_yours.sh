@@ -94,14 +94,18 @@ expected="CMakeLists.txt debian/changelog debian/control debian/copyright descri
     fail "docs/make-it-yours.md changed $changed; expected $expected"
 
 platforms=()
-# Each port's inputs to the tests, as scripts/test makes them.
+port_labels=()
+# Each port's inputs to the tests, as scripts/test makes them; a port whose
+# prepare.sh prints none is left out.
 for prepare in ports/*/prepare.sh; do
     [ -x "$prepare" ] || continue
     printed=$("$prepare" "$source/build" 2>"$work/prepare.log") || {
         tail -n 40 "$work/prepare.log" >&2
         fail "$prepare fails on the result"
     }
+    [ -n "$printed" ] || continue
     mapfile -t -O "${#platforms[@]}" platforms <<<"$printed"
+    mapfile -t -O "${#port_labels[@]}" port_labels < <(sed '/^#/d; /^[[:space:]]*$/d' "$(dirname "$prepare")/labels")
 done
 cmake --preset quick "${platforms[@]}" >"$work/configure.log" 2>&1 || {
     cat "$work/configure.log" >&2
@@ -136,8 +140,7 @@ $left"
 # The quick labels and every desktop's.
 mapfile -t desktops < <(python3 -c 'import json, sys; print("\n".join(json.load(open(sys.argv[1]))["desktops"]))' \
     harness/desktops/desktops.json)
-labels=(default-sdl install docs benchmark "${desktops[@]}")
-mapfile -t -O "${#labels[@]}" labels < <(sed '/^#/d; /^[[:space:]]*$/d' ports/*/labels 2>/dev/null)
+labels=(default-sdl install docs benchmark "${desktops[@]}" "${port_labels[@]}")
 for label in "${labels[@]}"; do
     count=$(cd build/quick && ctest -N -L "^$label\$" | sed -n 's/^Total Tests: //p')
     [ "${count:-0}" -gt 0 ] || fail "the result's build has no tests labelled $label"

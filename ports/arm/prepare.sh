@@ -8,14 +8,18 @@
 # the package's program under qemu. Prints the CMake arguments that give
 # them to the tests' build, one a line.
 #   ports/arm/prepare.sh [BUILD_DIR]
-# (BUILD_DIR, another checkout's build folder, is not used: the packages are
-# this checkout's.)
+# Given the build folder of another checkout (as docs:make-it-yours gives its
+# copy), it prints nothing, which leaves the ARM tests out: nothing of that
+# checkout's serves, and the packages take clean roots of their own.
 set -euo pipefail
 
 { [ $# -eq 0 ] || { [ $# -eq 1 ] && [ "${1#-}" = "$1" ]; }; } || {
     echo "usage: ports/arm/prepare.sh [BUILD_DIR]" >&2
     exit 2
 }
+if [ $# -eq 1 ]; then
+    exit 0
+fi
 port=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$port/../.." && pwd)
 own_release=$("$root/tools/debian_sources.sh" --release)
