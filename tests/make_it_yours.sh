@@ -62,6 +62,12 @@ awk -v steps="$work/steps" '
     /^```$/ { on = 0; next }
     on { print > file }' docs/make-it-yours.md
 [ -n "$(ls "$work/steps")" ] || fail "docs/make-it-yours.md has no sh blocks"
+# This run's values, in place of the page's examples in its commands; the
+# helper prints them as assignments to these names.
+title='' width='' height='' background_c='' background_log='' ending_key='' ending_sdl='' picture='' port=''
+values=$(python3 "$source/tests/make_it_yours_values.py" "$seed" "${size[@]}" "$work/steps")
+eval "$values"
+echo "tests/make_it_yours.sh: seed $seed (--seed $seed${size[*]:+ ${size[*]}} repeats this run): the title $title, $width x $height, background $background_log, the key $ending_key ends it, the second picture is $picture, the port dropped ${port:-none}"
 # Dropping a port comes last, once the suite has run on every port.
 mkdir "$work/drop"
 for step in "$work/steps"/*.sh; do
@@ -70,12 +76,6 @@ for step in "$work/steps"/*.sh; do
     fi
 done
 [ -n "$(ls "$work/drop")" ] || fail "docs/make-it-yours.md has no sh block under \"Drop a port\""
-# This run's values, in place of the page's examples in its commands; the
-# helper prints them as assignments to these names.
-title='' width='' height='' background_c='' background_log='' ending_key='' ending_sdl='' picture=''
-values=$(python3 "$source/tests/make_it_yours_values.py" "$seed" "${size[@]}" "$work/steps")
-eval "$values"
-echo "tests/make_it_yours.sh: seed $seed (--seed $seed${size[*]:+ ${size[*]}} repeats this run): the title $title, $width x $height, background $background_log, the key $ending_key ends it, the second picture is $picture"
 for step in "$work/steps"/*.sh; do
     section=$(sed -n '1s/^# //p' "$step")
     before=$(git status --porcelain && git diff)
@@ -190,6 +190,10 @@ done
 
 # A port dropped, as the page says: its folder and its row go, nothing else
 # changes, and the rest builds and passes.
+if [ -z "$port" ]; then
+    echo "docs/make-it-yours.md, followed with the values of seed $seed: $passed tests pass on mygame, and each of ${#mistakes[@]} mistakes fails one naming description.json; no port is left to drop"
+    exit 0
+fi
 before=$(git ls-files | sort)
 for step in "$work/drop"/*.sh; do
     bash -euo pipefail "$step" >"$work/step.log" 2>&1 || {

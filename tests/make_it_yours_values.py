@@ -2,8 +2,9 @@
 """The values that tests/make_it_yours.sh puts in the page's commands in place
 of the page's own examples, drawn from a seed, so that a failure can be
 repeated: a title with characters beyond Latin-1 and a quote, a window size,
-a background, a second picture whose name sorts before the first's, and a key
-that ends the program; seed 0 keeps the page's examples. Prints them as shell
+a background, a second picture whose name sorts before the first's, a key
+that ends the program, and the port to drop, one of those in ports/ of the
+folder it runs in (none where none is left); seed 0 keeps the page's examples. Prints them as shell
 assignments; given the folder of the page's commands, one file a block, each
 headed by its section's name, it also puts them in place of the examples
 there, each of which must stand in its section. --size WxH takes that size
@@ -42,6 +43,7 @@ examples = {
     "ending_key": "Escape",
     "ending_sdl": "SDLK_ESCAPE",
     "picture": "mirrored",
+    "port": "web",
 }
 
 words = ["Mon", "jeu", "Ελλάδα", "Привет", "日本語", "ça", "Zoë", "œuvre", "café", "Ωmega",
@@ -93,6 +95,11 @@ if size:
 channels = [draw.choice([0.1, 0.15, 0.25, 0.3, 0.35, 0.45, 0.5, 0.55]) for _ in range(3)]
 ending = draw.choice([("Escape", "SDLK_ESCAPE"), ("q", "SDLK_q")])
 picture = draw.choice(["alternate", "b-side", "flipped", "mirror-image", "reversed"])
+ports = sorted(name for name in os.listdir("ports") if os.path.isdir(os.path.join("ports", name))) \
+    if os.path.isdir("ports") else []
+port = draw.choice(ports) if ports else ""
+if not seed:
+    port = examples["port"] if examples["port"] in ports else port
 
 values = {
     "title": title,
@@ -105,7 +112,8 @@ values = {
     "ending_key": ending[0],
     "ending_sdl": ending[1],
     "picture": picture,
-} if seed else examples
+} if seed else dict(examples)
+values["port"] = port
 
 if steps:
     # Where each example stands in the page's commands: the section, the text
@@ -126,6 +134,7 @@ if steps:
                           "(%s, %s, 32" % (values["width"], values["height"]))],
         "A key that ends it": [both("ending_sdl"), both("ending_key", '"%s": ')],
         "A key that changes the picture": [both("picture", '"%s"')],
+        "Drop a port": [both("port", "ports/%s"), both("port", "ports\\/%s\\/README")],
     }
     found = set()
     for name in sorted(os.listdir(steps)):
