@@ -29,6 +29,17 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH
 
+# A build folder configured with another toolchain file than the one given
+# (an older checkout's) is configured anew.
+toolchain="" previous=""
+for argument in "$@"; do
+    [ "$previous" != --toolchain ] || toolchain=$argument
+    previous=$argument
+done
+if [ -n "$toolchain" ] && [ -f "$build/CMakeCache.txt" ] &&
+    ! cat "$build"/CMakeFiles/*/CMakeSystem.cmake 2>/dev/null | grep -qF "include(\"$toolchain\")"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 (cd "$root" && cmake -S . -B "$build" "$@" >/dev/null)
 cmake --build "$build" --parallel >&2
 name=$(sed -n 's/^CMAKE_PROJECT_NAME:STATIC=//p' "$build/CMakeCache.txt")

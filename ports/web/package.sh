@@ -17,12 +17,6 @@ root=$(cd "$port/../.." && pwd)
 # PATH; this is where Debian keeps the modules they need.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 build=$root/build/web
-# A build folder configured with another toolchain file (an older checkout's)
-# is configured anew.
-if [ -f "$build/CMakeCache.txt" ] &&
-    ! cat "$build"/CMakeFiles/*/CMakeSystem.cmake 2>/dev/null | grep -qF "include(\"$port/emscripten.cmake\")"; then
-    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
-fi
 "$root/tools/package_zip.sh" "$build" web --toolchain "$port/emscripten.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DSQUARE_WARNINGS_AS_ERRORS=ON -DCMAKE_INSTALL_PREFIX="$build/page" >/dev/null
 rm -rf "$build/page"

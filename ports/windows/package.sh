@@ -12,11 +12,5 @@ port=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$port/../.." && pwd)
 sdl=$("$port/fetch_sdl.sh" "$root/build/windows-sdl")
 build=$root/build/windows
-# A build folder configured with another toolchain file (an older checkout's)
-# is configured anew.
-if [ -f "$build/CMakeCache.txt" ] &&
-    ! cat "$build"/CMakeFiles/*/CMakeSystem.cmake 2>/dev/null | grep -qF "include(\"$port/mingw-w64-x86_64.cmake\")"; then
-    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
-fi
 exec "$root/tools/package_zip.sh" "$build" win64 --toolchain "$port/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DSQUARE_WARNINGS_AS_ERRORS=ON -DSQUARE_WINDOWS_SDL_PREFIX="$sdl"
