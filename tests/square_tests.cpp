@@ -137,8 +137,6 @@ bool contains_in_order(const std::vector<unsigned>& events, size_t from,
 class CallLogChecks : public InputChecks
 {
   public:
-    void started(SquareRun& /*run*/) override {}
-
     void before_input(SquareRun& run) override
     {
         before_ = run.settle().events.size();

@@ -16,8 +16,10 @@
 #                      --aptopt='Acquire::Check-Valid-Until "false"' added:
 #                      only then is the date not checked. Returns COMMAND's
 #                      status.
-#   port_options FILE  prints --PORT, one a line, for each port (a folder of
-#                      ports/) that has FILE, in the order of their names
+#   port_files FILE    prints the path of FILE, one a line, in each port (a
+#                      folder of ports/) that has it as a program, in the
+#                      order of their names
+#   port_options FILE  prints --PORT, one a line, for each of those ports
 #   port_file OPTION FILE
 #                      prints the path of ports/PORT/FILE where OPTION is
 #                      --PORT and that port has FILE; returns 1 otherwise
@@ -49,10 +51,17 @@ unless_expired() {
     "$@" --aptopt='Acquire::Check-Valid-Until "false"'
 }
 
+port_files() {
+    local file
+    for file in "$ports_folder"/*/"$1"; do
+        [ ! -x "$file" ] || echo "$file"
+    done
+}
+
 port_options() {
-    local port
-    for port in "$ports_folder"/*/; do
-        [ ! -x "$port$1" ] || echo "--$(basename "$port")"
+    local file
+    port_files "$1" | while read -r file; do
+        echo "--$(basename "$(dirname "$file")")"
     done
 }
 

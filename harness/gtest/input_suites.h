@@ -14,24 +14,31 @@
 namespace testkit
 {
 
+// What a platform checks at each step of the suites: nothing, where it does
+// not say, but for what the input drew and the close, which every platform
+// checks.
 class InputChecks
 {
   public:
     virtual ~InputChecks() = default;
     // Once the window shows, before anything is sent to it.
-    virtual void started(run_kit::SquareRun& run) = 0;
+    virtual void started(run_kit::SquareRun& /*run*/) {}
     // Just before input is sent.
-    virtual void before_input(run_kit::SquareRun& run) = 0;
+    virtual void before_input(run_kit::SquareRun& /*run*/) {}
     // Input that draws a frame of the same picture has been sent.
     virtual void drew(run_kit::SquareRun& run, const InputCase& input) = 0;
     // A key that ends the program has ended it, with status 0.
-    virtual void ended_by_key(run_kit::SquareRun& run) = 0;
+    virtual void ended_by_key(run_kit::SquareRun& /*run*/) {}
     // A press of `key` has been sent, which turns picture `from` into `to`.
-    virtual void pressed(run_kit::SquareRun& run, const std::string& key, const std::string& from,
-                         const std::string& to) = 0;
+    virtual void pressed(run_kit::SquareRun& /*run*/, const std::string& /*key*/,
+                         const std::string& /*from*/, const std::string& /*to*/)
+    {
+    }
     // Its release has been sent, which draws `to` again.
-    virtual void released(run_kit::SquareRun& run, const std::string& key,
-                          const std::string& to) = 0;
+    virtual void released(run_kit::SquareRun& /*run*/, const std::string& /*key*/,
+                          const std::string& /*to*/)
+    {
+    }
     // Closes the window, and checks the end of the run.
     virtual void close(run_kit::SquareRun& run) = 0;
 };

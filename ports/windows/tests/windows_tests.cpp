@@ -274,21 +274,11 @@ class WineChecks : public InputChecks
     {
         files_ = folder_files(run);
     }
-    void before_input(SquareRun& /*run*/) override {}
     void drew(SquareRun& run, const InputCase& /*input*/) override
     {
         EXPECT_FALSE(run.program().wait(1s).has_value())
             << "the input ended the program; description.json says it draws one frame of the "
                "same picture";
-    }
-    void ended_by_key(SquareRun& /*run*/) override {}
-    void pressed(SquareRun& /*run*/, const std::string& /*key*/, const std::string& /*from*/,
-                 const std::string& /*to*/) override
-    {
-    }
-    void released(SquareRun& /*run*/, const std::string& /*key*/,
-                  const std::string& /*to*/) override
-    {
     }
     void close(SquareRun& run) override
     {
