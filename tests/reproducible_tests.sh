@@ -31,13 +31,26 @@ localedef -i fr_FR -f UTF-8 "$work/locales/fr_FR.UTF-8"
 # Both builds are of the commit checked out now, whatever is committed meanwhile.
 commit=$(git -C "$project" rev-parse HEAD)
 
+# Links in the folder TO to the clean roots (tools/clean_root_build.sh) in
+# the folder FROM.
+share_roots() {
+    local file
+    mkdir -p "$2"
+    for file in "$1"/clean-root-*.tar "$1"/clean-root-*.tar.key; do
+        [ ! -e "$file" ] || ln -sf "$(readlink -f "$file")" "$2/"
+    done
+}
+
 git clone --quiet --no-checkout "$project" "$first"
 git -C "$first" checkout --quiet "$commit"
+share_roots "$project/build/package-roots" "$first/build/package-roots"
 (cd "$first" && umask 022 && TZ=UTC LC_ALL=C.UTF-8 scripts/release >"$work/first.log" 2>&1) || {
     tail -n 40 "$work/first.log"
     echo "tests/reproducible_tests.sh: the first build failed; its log is $work/first.log" >&2
     exit 1
 }
+
+share_roots "$first/build/package-roots" "$work/roots"
 
 # The release the Debian packages were built in, for the second build's.
 release=$(sed -n 's/^Debian packages: built in clean \(.*\) roots$/\1/p' "$first/build/release/BUILD-INPUTS.txt")
@@ -56,13 +69,15 @@ release=$(sed -n 's/^Debian packages: built in clean \(.*\) roots$/\1/p' "$first
 cat >"$work/second.sh" <<'EOF'
 #!/bin/bash
 set -euo pipefail
-project=$1 commit=$2 second=$3 locales=$4 tmpfs=$5 release=$6
+project=$1 commit=$2 second=$3 locales=$4 tmpfs=$5 release=$6 roots=$7
 if [ "$tmpfs" = yes ]; then
     mount -t tmpfs tmpfs "$(dirname "$second")"
 fi
 git clone --quiet --no-checkout "$project" "$second"
 git -C "$second" checkout --quiet "$commit"
 cd "$second"
+mkdir -p build/package-roots
+cp -RP "$roots/." build/package-roots/
 umask 002
 export TZ=Pacific/Kiritimati LOCPATH=$locales LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
 scripts/package --root "$release" >/dev/null
@@ -74,10 +89,10 @@ faketime -f +3d scripts/release
 cp -R build/release "$(dirname "$(dirname "$second")")/second-release"
 EOF
 chmod +x "$work/second.sh"
-second_build=("$work/second.sh" "$project" "$commit" "$second" "$work/locales" no "$release")
+second_build=("$work/second.sh" "$project" "$commit" "$second" "$work/locales" no "$release" "$work/roots")
 if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
     second_build=(unshare --mount --propagation private "$work/second.sh" "$project" "$commit"
-        "$second" "$work/locales" yes "$release")
+        "$second" "$work/locales" yes "$release" "$work/roots")
 else
     echo "tests/reproducible_tests.sh: not root, or no private mount namespace here: the second build is on the same file system as the first" >&2
 fi
