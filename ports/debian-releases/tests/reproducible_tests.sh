@@ -16,7 +16,7 @@
 set -euo pipefail
 
 { [ $# -eq 2 ] && [ "${1#-}" = "$1" ]; } || {
-    echo "usage: tests/reproducible_tests.sh PROJECT_DIR WORK_DIR" >&2
+    echo "usage: ports/debian-releases/tests/reproducible_tests.sh PROJECT_DIR WORK_DIR" >&2
     exit 2
 }
 project=$1
@@ -46,7 +46,7 @@ git -C "$first" checkout --quiet "$commit"
 share_roots "$project/build/package-roots" "$first/build/package-roots"
 (cd "$first" && umask 022 && TZ=UTC LC_ALL=C.UTF-8 scripts/release >"$work/first.log" 2>&1) || {
     tail -n 40 "$work/first.log"
-    echo "tests/reproducible_tests.sh: the first build failed; its log is $work/first.log" >&2
+    echo "ports/debian-releases/tests/reproducible_tests.sh: the first build failed; its log is $work/first.log" >&2
     exit 1
 }
 
@@ -55,7 +55,7 @@ share_roots "$first/build/package-roots" "$work/roots"
 # The release the Debian packages were built in, for the second build's.
 release=$(sed -n 's/^Debian packages: built in clean \(.*\) roots$/\1/p' "$first/build/release/BUILD-INPUTS.txt")
 [ -n "$release" ] || {
-    echo "tests/reproducible_tests.sh: BUILD-INPUTS.txt names no release the Debian packages were built in" >&2
+    echo "ports/debian-releases/tests/reproducible_tests.sh: BUILD-INPUTS.txt names no release the Debian packages were built in" >&2
     exit 1
 }
 
@@ -94,11 +94,11 @@ if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/nul
     second_build=(unshare --mount --propagation private "$work/second.sh" "$project" "$commit"
         "$second" "$work/locales" yes "$release" "$work/roots")
 else
-    echo "tests/reproducible_tests.sh: not root, or no private mount namespace here: the second build is on the same file system as the first" >&2
+    echo "ports/debian-releases/tests/reproducible_tests.sh: not root, or no private mount namespace here: the second build is on the same file system as the first" >&2
 fi
 "${second_build[@]}" >"$work/second.log" 2>&1 || {
     tail -n 40 "$work/second.log"
-    echo "tests/reproducible_tests.sh: the second build failed; its log is $work/second.log" >&2
+    echo "ports/debian-releases/tests/reproducible_tests.sh: the second build failed; its log is $work/second.log" >&2
     exit 1
 }
 
@@ -106,14 +106,14 @@ different=0
 while read -r _ name; do
     if ! cmp -s "$first/build/release/$name" "$work/second-release/$name"; then
         different=1
-        echo "tests/reproducible_tests.sh: $name differs between the two builds:" >&2
+        echo "ports/debian-releases/tests/reproducible_tests.sh: $name differs between the two builds:" >&2
         diffoscope --text - --no-progress "$first/build/release/$name" \
             "$work/second-release/$name" | head -n 60 || true
     fi
 done <"$first/build/release/SHA256SUMS"
 diff "$first/build/release/SHA256SUMS" "$work/second-release/SHA256SUMS" || different=1
 if [ "$different" -ne 0 ]; then
-    echo "tests/reproducible_tests.sh: the two builds are kept: $first/build/release and $work/second-release" >&2
+    echo "ports/debian-releases/tests/reproducible_tests.sh: the two builds are kept: $first/build/release and $work/second-release" >&2
     exit 1
 fi
 echo "every artifact is the same in both builds:"
