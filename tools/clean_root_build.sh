@@ -104,10 +104,11 @@ quoted() {
     printf '%q' "$1"
 }
 # What the root is made of: the release, the architectures, the packages
-# asked for and the build dependencies.
+# asked for, the build dependencies, and this script.
 base=$roots/clean-root-$release-$arch.tar
 key=$( (echo "$release $architectures $essentials $profiles"
-    sed -n '/^Build-\(Depends\|Conflicts\)/,/^[^ ]/p' "$dsc") | sha256sum | cut -d' ' -f1)
+    sed -n '/^Build-\(Depends\|Conflicts\)/,/^[^ ]/p' "$dsc"
+    cat "$0") | sha256sum | cut -d' ' -f1)
 # mmdebstrap with the source package in /build/source for the hooks that
 # follow, and the options given.
 in_new_root() {
@@ -151,6 +152,13 @@ if [ ! -f "$base" ] || [ "$(cat "$base.key" 2>/dev/null)" != "$key" ] ||
     rm -f "$base" "$base.key" "$base.partial.tar"
     unless_expired "$release" "$out/root.log" make_base ||
         failed "$out/root.log" "installing the build dependencies of $name"
+    # The tarball ends where the archive does, at its two blocks of zeros:
+    # mmdebstrap pads it further, and tar-in's tar, which stops reading at
+    # that end, may be gone before the padding is written to it, which then
+    # fails the unpacking (SIGPIPE: "special hook failed with exit code 13").
+    end=$(tar -tRf "$base.partial.tar" | sed -n 's/^block \([0-9]*\): \*\* Block of NULs \*\*$/\1/p')
+    [ -n "$end" ] || failed "$out/root.log" "finding the end of the root's tarball"
+    truncate -s $(((end + 2) * 512)) "$base.partial.tar"
     mv "$base.partial.tar" "$base"
     echo "$key" >"$base.key"
 fi
