@@ -5,12 +5,13 @@
 // figures (median with min and max over the runs), a table per place, and
 // never passes or fails on them.
 //
-//   square_benchmark [--runs N] [--classic-sdl DIR] [--waiting-sdl DIR]
-//                    [--waiting-compat DIR] [--places PLACE,...] [--json PATH]
+//   square_benchmark [--runs N] [--classic-sdl DIR] [--runtime NAME=DIR]...
+//                    [--places PLACE,...] [--json PATH]
 //                    [--program NAME=PATH]...
 //
 // PLACE is "bare" or a desktop of harness/desktops/desktops.json; the places are
-// bare,openbox,mutter unless told otherwise. Each --program adds a build of
+// bare,openbox,mutter unless told otherwise. Each --runtime adds an SDL 1.2
+// runtime whose libSDL-1.2.so.0 is in DIR, under NAME. Each --program adds a build of
 // the program to compare, measured side by side with the others in every
 // run; without one, the build tree's is used.
 
@@ -369,8 +370,7 @@ int main(int argc, char** argv)
 {
     int runs = 9;
     std::string classic_dir;
-    std::string waiting_dir;
-    std::string waiting_compat_dir;
+    std::vector<std::pair<std::string, std::string>> given_runtimes;
     std::string json_path = "square-benchmark.json";
     std::vector<std::string> places = {"bare", "openbox", "mutter"};
     std::vector<std::pair<std::string, std::string>> programs;
@@ -380,10 +380,11 @@ int main(int argc, char** argv)
             runs = std::max(1, static_cast<int>(std::strtol(argv[++i], nullptr, 10)));
         } else if (argument == "--classic-sdl" && i + 1 < argc) {
             classic_dir = argv[++i];
-        } else if (argument == "--waiting-sdl" && i + 1 < argc) {
-            waiting_dir = argv[++i];
-        } else if (argument == "--waiting-compat" && i + 1 < argc) {
-            waiting_compat_dir = argv[++i];
+        } else if (argument == "--runtime" && i + 1 < argc &&
+                   std::string(argv[i + 1]).find('=') != std::string::npos) {
+            const std::string runtime = argv[++i];
+            const auto equals = runtime.find('=');
+            given_runtimes.emplace_back(runtime.substr(0, equals), runtime.substr(equals + 1));
         } else if (argument == "--places" && i + 1 < argc) {
             places.clear();
             std::istringstream list(argv[++i]);
@@ -399,8 +400,8 @@ int main(int argc, char** argv)
             programs.emplace_back(program.substr(0, equals), program.substr(equals + 1));
         } else {
             std::cerr
-                << "usage: square_benchmark [--runs N] [--classic-sdl DIR] [--waiting-sdl DIR]"
-                   " [--waiting-compat DIR] [--places PLACE,...] [--json PATH]"
+                << "usage: square_benchmark [--runs N] [--classic-sdl DIR] [--runtime NAME=DIR]..."
+                   " [--places PLACE,...] [--json PATH]"
                    " [--program NAME=PATH]...\n";
             return 2;
         }
@@ -413,11 +414,8 @@ int main(int argc, char** argv)
     if (!classic_dir.empty()) {
         runtimes.push_back({"classic 1.2.15", {{"LD_LIBRARY_PATH", classic_dir}}});
     }
-    if (!waiting_dir.empty()) {
-        runtimes.push_back({"1.2.15 waiting", {{"LD_LIBRARY_PATH", waiting_dir}}});
-    }
-    if (!waiting_compat_dir.empty()) {
-        runtimes.push_back({"sdl12-compat waiting", {{"LD_LIBRARY_PATH", waiting_compat_dir}}});
+    for (const auto& [name, dir] : given_runtimes) {
+        runtimes.push_back({name, {{"LD_LIBRARY_PATH", dir}}});
     }
     if (programs.empty()) {
         programs.emplace_back("", program_path());

@@ -8,7 +8,7 @@ presets (docs/install.md, and each port's in its README), the test labels and
 the tests the docs cite (docs/testing.md, each port's README and every page),
 the folder map (HACKING.md) and the ports' rows (the README), the files
 `cmake --install` puts in place (docs/install.md), the exit statuses (the
-README, the manual page), the patch series (docs/performance.md), the static
+README, the manual page), the patch series (patches/README.md), the static
 checks (the option's help text), the build packages (docs/install.md) and what
 each cached build is keyed on.
 """
@@ -53,7 +53,7 @@ def check_options(root, problems):
     install = read(root, "docs/install.md")
     cmake = read(root, "CMakeLists.txt") + read(root, "tests/CMakeLists.txt")
     options = set(re.findall(r"^\s*option\((\w+)", cmake, re.M))
-    options |= set(re.findall(r'^\s*set\((SQUARE_\w+) "[^"]*" CACHE (?:PATH|FILEPATH)', cmake, re.M))
+    options |= set(re.findall(r'^\s*set\((SQUARE_\w+) "[^"]*" CACHE (?:PATH|FILEPATH|STRING)', cmake, re.M))
     documented = set(re.findall(r"`-D(\w+)=", install))
     for name in sorted(options - documented):
         problems.append(f"docs/install.md: the CMake option {name} is not in the options table")
@@ -254,7 +254,8 @@ def check_cited_ctest_names(root, build, problems):
     them: each must be one that a CMakeLists.txt adds, and one of this build's
     wherever this build has tests of every add_test that could make it."""
     cmake = read(root, "tests/CMakeLists.txt") + read(root, "bench/CMakeLists.txt") + \
-        "".join(read(root, name) for name in glob.glob("ports/*/port.cmake", root_dir=root))
+        "".join(read(root, name) for name in glob.glob("ports/*/port.cmake", root_dir=root)) + \
+        "".join(read(root, name) for name in glob.glob("ports/*/runtimes.cmake", root_dir=root))
     word = r"[a-z0-9]+(?:-[a-z0-9]+)*"
     # A variable that a foreach gives literal values takes only those.
     values = {}
@@ -386,13 +387,13 @@ def check_statuses(root, problems):
 
 
 def check_patches(root, problems):
-    for series, page in (
-        ("patches/sdl12-compat/series", "docs/performance.md"),
-    ):
-        text = read(root, page)
+    page = "patches/README.md"
+    text = read(root, page)
+    for series in sorted(glob.glob("patches/*/series", root_dir=root)):
+        folder = os.path.basename(os.path.dirname(series))
         for patch in re.findall(r"^([^#\s]\S*)$", read(root, series), re.M):
-            if patch not in text:
-                problems.append(f"{page}: does not name {patch}, which {series} applies")
+            if f"{folder}/{patch}" not in text:
+                problems.append(f"{page}: does not name {folder}/{patch}, which {series} applies")
 
 
 def check_build_packages(root, problems):
@@ -408,7 +409,7 @@ def check_cache_keys(root, problems):
     # A cached build is built again when anything it is made from changes:
     # the key of each is made of its own script, among the rest (a port's
     # scripts too).
-    scripts = ["tools/fetch_classic_sdl.sh", "tools/build_waiting_compat.sh"]
+    scripts = ["tools/fetch_classic_sdl.sh"]
     scripts += [name for name in sorted(glob.glob("ports/*/*.sh", root_dir=root))
                 if "tools/build_key.sh" in read(root, name)]
     for script in scripts:

@@ -18,7 +18,8 @@ trap 'rm -rf "$work"' EXIT
 # Those that do their work without arguments, so are not run without any.
 without_arguments=" scripts/run scripts/test scripts/package scripts/bench scripts/release scripts/make-icon tools/debian_sources.sh "
 # And a port's commands that do the same (see HACKING.md).
-for name in ports/*/package.sh ports/*/run.sh ports/*/bench.sh ports/*/prepare.sh ports/*/release.sh; do
+for name in ports/*/package.sh ports/*/run.sh ports/*/bench.sh ports/*/prepare.sh ports/*/release.sh \
+    ports/*/runtimes.sh; do
     without_arguments+="$name "
 done
 

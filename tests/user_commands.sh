@@ -8,8 +8,10 @@
 #   tests/user_commands.sh make-icon SOURCE_DIR WORK_DIR
 #       scripts/make-icon: it builds, captures the window, and prints the
 #       path of a 256 x 256 icon
-# The SDL runtimes that SOURCE_DIR's build folder already holds are shared
-# with the clone (each is rebuilt only when what makes it has changed).
+# The SDL runtimes that SOURCE_DIR's build folder already holds (the classic
+# one, and for the benchmark those of the ports' runtimes.sh, each in
+# build/LABEL/) are shared with the clone (each is rebuilt only when what
+# makes it has changed).
 set -euo pipefail
 
 case "$#:${1:-}:${2:--}:${3:--}" in
@@ -27,7 +29,16 @@ work=$(cd "$3" && pwd)
 clone=$work/clone
 git clone -q "$source" "$clone"
 mkdir -p "$clone/build"
-for runtime in classic-sdl waiting-sdl waiting-compat; do
+runtimes=(classic-sdl)
+if [ "$command" = bench ]; then
+    for script in "$source"/ports/*/runtimes.sh; do
+        [ -x "$script" ] || continue
+        while IFS= read -r runtime; do
+            [ -z "$runtime" ] || runtimes+=("${runtime%%=*}")
+        done < <("$script")
+    done
+fi
+for runtime in "${runtimes[@]}"; do
     if [ -d "$source/build/$runtime" ]; then
         ln -s "$source/build/$runtime" "$clone/build/$runtime"
     fi

@@ -9,22 +9,10 @@
 #       sdl12-compat. It is fetched from this machine's Debian mirror with a
 #       private apt configuration (tools/private_apt.sh), on every release
 #       alike, and checked to be 1.2.15.
-#   tools/fetch_classic_sdl.sh --waiting DIR
-#       the same Debian source (tools/classic_sdl_source.sh) built here with
-#       our patches in patches/classic-sdl/, whose SDL_WaitEvent blocks until
-#       an event comes instead of polling every 10 ms: video only (X11 and
-#       OpenGL, no audio), hardened as Debian builds its own packages, built
-#       once and again when the patches, the build helpers or their flags
-#       change.
 set -euo pipefail
 
-waiting=false
-if [ "${1:-}" = --waiting ]; then
-    waiting=true
-    shift
-fi
 { [ $# -eq 1 ] && [ "${1#-}" = "$1" ]; } || {
-    echo "usage: tools/fetch_classic_sdl.sh [--waiting] DIR" >&2
+    echo "usage: tools/fetch_classic_sdl.sh DIR" >&2
     exit 2
 }
 mkdir -p "$1"
@@ -35,32 +23,8 @@ release=bookworm
 # shellcheck source=tools/script_helpers.sh
 . "$root/tools/script_helpers.sh"
 
-# Both caches are keyed with tools/build_key.sh, which needs dpkg-buildflags.
+# The cache is keyed with tools/build_key.sh, which needs dpkg-buildflags.
 "$root/tools/install_packages.sh" dpkg-dev
-
-if $waiting; then
-    patches=$root/patches/classic-sdl
-    library=$dir/prefix/lib/libSDL-1.2.so.0
-    # What the build is made from: the patches, the helpers and the flags.
-    key=$(cd "$root" && tools/build_key.sh patches/classic-sdl/* tools/fetch_classic_sdl.sh \
-        tools/classic_sdl_source.sh tools/build_classic_sdl.sh tools/build_flags.sh)
-    if [ ! -e "$library" ] || [ "$(cat "$dir/key" 2>/dev/null)" != "$key" ]; then
-        "$root/tools/install_packages.sh" gcc make libx11-dev libxext-dev libgl-dev
-        rm -rf "${dir:?}"/*
-        source=$("$root/tools/classic_sdl_source.sh" "$dir")
-        # Debian's own configuration (debian/rules), less audio and what
-        # needs more libraries than X11 and OpenGL.
-        "$root/tools/build_classic_sdl.sh" --debian-flags "$source" "$dir/prefix" "$dir/build.log" \
-            --disable-static --disable-rpath --enable-sdl-dlopen --disable-x11-shared \
-            --disable-audio --disable-video-ggi --disable-video-svga --disable-video-aalib \
-            --disable-video-caca --disable-video-directfb
-        [ -e "$library" ] || fail "the build made no $library"
-        cp -R "$patches" "$dir/patches"
-        echo "$key" >"$dir/key"
-    fi
-    dirname "$library"
-    exit 0
-fi
 
 # What the download is made from: this script and the apt helpers.
 key=$(cd "$root" && tools/build_key.sh tools/fetch_classic_sdl.sh tools/private_apt.sh \

@@ -23,7 +23,7 @@ std::string slow_start_library();
 std::string program_path();
 // The SDL 1.2 runtime the program is to run on, by the name its tests carry
 // ($SQUARE_SDL_RUNTIME): default-sdl, the one it was built against, or one of
-// the others this build was given (classic-sdl, waiting-sdl, waiting-compat).
+// the others this build was given (classic-sdl, and those of SQUARE_SDL_RUNTIMES).
 std::string sdl_runtime();
 // The directory that holds that runtime's libSDL-1.2.so.0: the build's own
 // folder for it, or $SQUARE_SDL_LIBRARY_DIR where set (a runtime of another

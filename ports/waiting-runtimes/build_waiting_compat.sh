@@ -1,26 +1,27 @@
 #!/bin/bash
 # Builds sdl12-compat, the SDL 1.2 runtime that current Debian releases
-# install, with our patches in patches/sdl12-compat/ (whose SDL_WaitEvent
+# install, with our patches in the project's patches/sdl12-compat/ (whose SDL_WaitEvent
 # blocks instead of polling every 10 ms) into DIR, and prints
 # the folder that holds its libSDL-1.2.so.0:
-#   build_waiting_compat.sh DIR
+#   ports/waiting-runtimes/build_waiting_compat.sh DIR
 # The source is Debian 13's (trixie) source package sdl12-compat, whatever
 # the machine's release (Debian 12's and unstable's are not on every mirror
 # whole), fetched with a private apt configuration under DIR
 # (tools/private_apt.sh) and checked to be 1.2.68; it is built against this
 # machine's SDL2 headers, hardened as Debian builds its own packages
-# (build_flags.sh), once, and again when the patches, this script or the
+# (tools/build_flags.sh), once, and again when the patches, this script or the
 # flags change. What apt and the build print goes to DIR/build.log, shown
 # when something fails.
 set -euo pipefail
 
 { [ $# -eq 1 ] && [ "${1#-}" = "$1" ]; } || {
-    echo "usage: tools/build_waiting_compat.sh DIR" >&2
+    echo "usage: ports/waiting-runtimes/build_waiting_compat.sh DIR" >&2
     exit 2
 }
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
-root=$(cd "$(dirname "$0")/.." && pwd)
+port=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$port/../.." && pwd)
 release=trixie
 expected=1.2.68
 patches=$root/patches/sdl12-compat
@@ -32,7 +33,7 @@ log=$dir/build.log
 
 "$root/tools/install_packages.sh" dpkg-dev patch cmake make gcc libsdl2-dev
 # What the build is made from: the patches, this script and the flags.
-key=$(cd "$root" && tools/build_key.sh patches/sdl12-compat/* tools/build_waiting_compat.sh \
+key=$(cd "$root" && tools/build_key.sh patches/sdl12-compat/* ports/waiting-runtimes/build_waiting_compat.sh \
     tools/build_flags.sh)
 if [ -e "$library" ] && [ "$(cat "$dir/key" 2>/dev/null)" = "$key" ]; then
     dirname "$library"
