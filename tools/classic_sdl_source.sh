@@ -37,10 +37,5 @@ case "$version" in
 1.2.15*) ;;
 *) fail "$release's libsdl1.2 source is $version, not the classic 1.2.15" ;;
 esac
-while read -r patch; do
-    case "$patch" in
-    "" | "#"*) ;;
-    *) (cd "$source" && logged patch -p1 --forward --no-backup-if-mismatch -i "$patches/$patch") ;;
-    esac
-done <"$patches/series"
+apply_series "$source" "$patches"
 echo "$source"

@@ -7,6 +7,10 @@
 #   logged COMMAND...  runs COMMAND with its output appended to the file that
 #                      the script's $log names; when it fails, shows the log's
 #                      last 40 lines and fails, naming the command and the log
+#   apply_series SOURCE PATCHES
+#                      applies the patches that the folder PATCHES lists in
+#                      its series file, in that order, to the source tree
+#                      SOURCE, each logged as above
 #   unless_expired RELEASE OUTPUT COMMAND...
 #                      runs COMMAND, an apt or mmdebstrap run for RELEASE that
 #                      writes its output to the file OUTPUT; where it fails
@@ -39,6 +43,16 @@ logged() {
         tail -n 40 "$log" >&2
         fail "'$1' failed; its log is $log"
     }
+}
+
+apply_series() {
+    local patch
+    while read -r patch; do
+        case "$patch" in
+        "" | "#"*) ;;
+        *) (cd "$1" && logged patch -p1 --forward --no-backup-if-mismatch -i "$2/$patch") ;;
+        esac
+    done <"$2/series"
 }
 
 unless_expired() {

@@ -32,9 +32,10 @@ log=$dir/build.log
 . "$root/tools/script_helpers.sh"
 
 "$root/tools/install_packages.sh" dpkg-dev patch cmake make gcc libsdl2-dev
-# What the build is made from: the patches, this script and the flags.
+# What the build is made from: the patches, this script, the helper that
+# applies them and the flags.
 key=$(cd "$root" && tools/build_key.sh patches/sdl12-compat/* ports/waiting-runtimes/build_waiting_compat.sh \
-    tools/build_flags.sh)
+    tools/script_helpers.sh tools/build_flags.sh)
 if [ -e "$library" ] && [ "$(cat "$dir/key" 2>/dev/null)" = "$key" ]; then
     dirname "$library"
     exit 0
@@ -52,12 +53,7 @@ case "$version" in
 "$expected"-*) ;;
 *) fail "$release's sdl12-compat source is $version, not $expected, which our patches are for" ;;
 esac
-while read -r patch; do
-    case "$patch" in
-    "" | "#"*) ;;
-    *) (cd "$source" && logged patch -p1 --forward --no-backup-if-mismatch -i "$patches/$patch") ;;
-    esac
-done <"$patches/series"
+apply_series "$source" "$patches"
 
 # Built in a scratch folder whose path the flags map away, so that the same
 # source gives the same bytes; only the library is kept.

@@ -28,7 +28,7 @@ patches=$root/patches/classic-sdl
 library=$dir/prefix/lib/libSDL-1.2.so.0
 # What the build is made from: the patches, the helpers and the flags.
 key=$(cd "$root" && tools/build_key.sh patches/classic-sdl/* ports/waiting-runtimes/build_waiting_sdl.sh \
-    tools/classic_sdl_source.sh tools/build_classic_sdl.sh tools/build_flags.sh)
+    tools/classic_sdl_source.sh tools/script_helpers.sh tools/build_classic_sdl.sh tools/build_flags.sh)
 if [ ! -e "$library" ] || [ "$(cat "$dir/key" 2>/dev/null)" != "$key" ]; then
     "$root/tools/install_packages.sh" gcc make libx11-dev libxext-dev libgl-dev
     rm -rf "${dir:?}"/*

@@ -25,7 +25,7 @@ docs=$prefix/share/doc/SDL
 # What the build is made from: the patches, this script and the helpers it
 # builds with.
 key=$(cd "$root" && tools/build_key.sh patches/classic-sdl/* ports/windows/fetch_sdl.sh \
-    tools/classic_sdl_source.sh tools/build_classic_sdl.sh)
+    tools/classic_sdl_source.sh tools/script_helpers.sh tools/build_classic_sdl.sh)
 if [ -f "$docs/SOURCE.txt" ] && [ "$(cat "$dir/key" 2>/dev/null)" = "$key" ]; then
     echo "$prefix"
     exit 0
