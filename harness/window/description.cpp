@@ -23,9 +23,12 @@ using Json = nlohmann::ordered_json;
     throw std::runtime_error(what);
 }
 
-const Json& member(const Json& object, const std::string& name, Json::value_t type,
-                   const std::string& what)
+// The member NAME of an object, of the type given. Its arguments are taken by
+// value: a reference returned from a call given temporaries is taken for a
+// dangling one (GCC's -Wdangling-reference).
+const Json& member(const Json& object, const char* name, Json::value_t type)
 {
+    const std::string what = std::string("\"") + name + "\"";
     const auto found = object.find(name);
     if (found == object.end()) {
         lacks("it has no " + what);
@@ -54,12 +57,11 @@ Description parse(const Json& file)
     if (!file.is_object()) {
         lacks("it is not an object");
     }
-    parsed.title = member(file, "title", Json::value_t::string, "\"title\"").get<std::string>();
+    parsed.title = member(file, "title", Json::value_t::string).get<std::string>();
     if (parsed.title.empty()) {
         lacks("\"title\" is empty");
     }
-    parsed.startup =
-        strings(member(file, "startup", Json::value_t::array, "\"startup\""), "\"startup\"");
+    parsed.startup = strings(member(file, "startup", Json::value_t::array), "\"startup\"");
     // The window's size, from the start-up's video mode call.
     const std::regex mode(R"(^SDL_SetVideoMode\(([0-9]+), ([0-9]+), )");
     std::smatch size;
@@ -74,8 +76,7 @@ Description parse(const Json& file)
         lacks("\"startup\" has no \"SDL_SetVideoMode(WIDTH, HEIGHT, ...)\" call of a window "
               "at least 1 x 1 to give the window's size");
     }
-    for (const auto& [name, calls] :
-         member(file, "pictures", Json::value_t::object, "\"pictures\"").items()) {
+    for (const auto& [name, calls] : member(file, "pictures", Json::value_t::object).items()) {
         if (!calls.is_array()) {
             lacks("picture \"" + name + "\" is not an array of calls");
         }
@@ -88,8 +89,7 @@ Description parse(const Json& file)
         return std::any_of(parsed.pictures.begin(), parsed.pictures.end(),
                            [&](const Picture& each) { return each.name == picture; });
     };
-    for (const auto& [name, effect] :
-         member(file, "keys", Json::value_t::object, "\"keys\"").items()) {
+    for (const auto& [name, effect] : member(file, "keys", Json::value_t::object).items()) {
         Key key{name, "changes", {}};
         if (effect == "draws" || effect == "ends") {
             key.effect = effect.get<std::string>();
