@@ -108,7 +108,7 @@ quoted() {
 base=$roots/clean-root-$release-$arch.tar
 key=$( (echo "$release $architectures $essentials $profiles"
     sed -n '/^Build-\(Depends\|Conflicts\)/,/^[^ ]/p' "$dsc"
-    cat "$0") | sha256sum | cut -d' ' -f1)
+    cat "$root/tools/clean_root_build.sh") | sha256sum | cut -d' ' -f1)
 # mmdebstrap with the source package in /build/source for the hooks that
 # follow, and the options given.
 in_new_root() {
