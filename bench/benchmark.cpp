@@ -428,9 +428,12 @@ int main(int argc, char** argv)
         for (const auto& [runtime, environment] : runtimes) {
             configurations.emplace_back(
                 program.empty() ? runtime : std::string(runtime).append(", ").append(program),
-                [environment = environment, path = path] {
-                    setenv("SQUARE_EXECUTABLE", path.c_str(), 1);
-                    return measure_program(environment);
+                // Copies under names of their own: a structured binding is
+                // not captured in C++17, and a capture of the same name
+                // shadows it (-Wshadow in Clang 19).
+                [settings = environment, executable = path] {
+                    setenv("SQUARE_EXECUTABLE", executable.c_str(), 1);
+                    return measure_program(settings);
                 });
         }
     }
