@@ -31,12 +31,12 @@ git clone -q "$source" "$clone"
 mkdir -p "$clone/build"
 runtimes=(classic-sdl)
 if [ "$command" = bench ]; then
-    for script in "$source"/ports/*/runtimes.sh; do
-        [ -x "$script" ] || continue
-        while IFS= read -r runtime; do
-            [ -z "$runtime" ] || runtimes+=("${runtime%%=*}")
-        done < <("$script")
-    done
+    # shellcheck source=tools/script_helpers.sh
+    . "$source/tools/script_helpers.sh"
+    printed=$(port_runtimes)
+    while IFS= read -r runtime; do
+        [ -z "$runtime" ] || runtimes+=("${runtime%%=*}")
+    done <<<"$printed"
 fi
 for runtime in "${runtimes[@]}"; do
     if [ -d "$source/build/$runtime" ]; then

@@ -24,6 +24,10 @@
 #                      folder of ports/) that has it as a program, in the
 #                      order of their names
 #   port_options FILE  prints --PORT, one a line, for each of those ports
+#   port_runtimes      builds the SDL 1.2 runtimes of every port that has a
+#                      runtimes.sh and prints each as it does, LABEL=FOLDER,
+#                      one a line; fails, naming the port, where one cannot
+#                      be built
 #   port_file OPTION FILE
 #                      prints the path of ports/PORT/FILE where OPTION is
 #                      --PORT and that port has FILE; returns 1 otherwise
@@ -76,6 +80,13 @@ port_options() {
     local file
     port_files "$1" | while read -r file; do
         echo "--$(basename "$(dirname "$file")")"
+    done
+}
+
+port_runtimes() {
+    local script
+    port_files runtimes.sh | while read -r script; do
+        "$script" || fail "building the runtimes of the $(basename "$(dirname "$script")") port failed"
     done
 }
 
